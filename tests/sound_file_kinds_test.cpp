@@ -89,6 +89,20 @@ std::vector<float> FloatsOf(const std::string& bytes)
     return values;
 }
 
+// The bytes a DirectSound-style buffer holds must be `expected`.
+void ExpectHeld(CSoundBuffer& sound, const std::string& expected)
+{
+    void* region = nullptr;
+    uint32_t bytes = 0;
+    ASSERT_EQ(sound.DsBuffer->Lock(0, 0, &region, &bytes, nullptr, nullptr, platform::DSBLOCK_ENTIREBUFFER), S_OK);
+    const std::string held(static_cast<const char*>(region), bytes);
+    sound.DsBuffer->Unlock(region, bytes, nullptr, 0);
+    EXPECT_TRUE(held == expected) << held.size() << " bytes held, " << expected.size()
+                                  << " expected, first difference at byte "
+                                  << std::mismatch(held.begin(), held.end(), expected.begin(), expected.end()).first -
+                                         held.begin();
+}
+
 // The best normalised correlation of `heard` with `expected` over the
 // delays the mixer may add.
 double Likeness(const std::vector<float>& heard, const std::vector<float>& expected)
@@ -228,16 +242,8 @@ TEST_F(SoundFileKinds, TheDirectSoundStyleBackEndHoldsThePcmBytesOrLogsTheRefusa
             EXPECT_EQ(sound->Format.formatTag, platform::WAVE_FORMAT_PCM) << kind.name;
             const std::string pcm = PcmOf(kind);
             ASSERT_FALSE(pcm.empty()) << kind.name;
-            void* region = nullptr;
-            uint32_t bytes = 0;
-            ASSERT_EQ(sound->DsBuffer->Lock(0, 0, &region, &bytes, nullptr, nullptr, platform::DSBLOCK_ENTIREBUFFER),
-                      S_OK);
-            const std::string held(static_cast<const char*>(region), bytes);
-            EXPECT_TRUE(held == pcm) << kind.name << ": " << held.size() << " bytes held, " << pcm.size()
-                                     << " expected, first difference at byte "
-                                     << std::mismatch(held.begin(), held.end(), pcm.begin(), pcm.end()).first -
-                                            held.begin();
-            sound->DsBuffer->Unlock(region, bytes, nullptr, 0);
+            SCOPED_TRACE(kind.name);
+            ExpectHeld(*sound, pcm);
             DestroySound(sound);
         }
         if (!kind.directSound) ExpectRefusalLogged(kind);
@@ -294,7 +300,7 @@ TEST(ImaAdpcmAgainstSox, WholeAndCutFilesHoldTheSamplesSoxDecodes)
         uint32_t soxFrames;  // the frames sox decodes from them
     };
     const Case cases[] = {
-        {mono, 60, 99},   {mono, 59, 91}, {mono, 51, 75}, {mono, 44, 67},   {mono, 43, 66},   {mono, 11, 9},
+        {mono, 60, 99},    {mono, 59, 91},    {mono, 51, 75},    {mono, 44, 67},    {mono, 43, 66},    {mono, 11, 9},
         {stereo, 120, 99}, {stereo, 119, 91}, {stereo, 103, 75}, {stereo, 88, 67}, {stereo, 84, 66}, {stereo, 23, 9},
     };
 
@@ -323,17 +329,7 @@ TEST(ImaAdpcmAgainstSox, WholeAndCutFilesHoldTheSamplesSoxDecodes)
             folder.Write(name, file);
             CSoundBuffer* sound = LoadSound(*manager, folder.File(name));
             ASSERT_EQ(sound->Loaded, 1);
-            void* region = nullptr;
-            uint32_t bytes = 0;
-            ASSERT_EQ(sound->DsBuffer->Lock(0, 0, &region, &bytes, nullptr, nullptr, platform::DSBLOCK_ENTIREBUFFER),
-                      S_OK);
-            const std::string held(static_cast<const char*>(region), bytes);
-            sound->DsBuffer->Unlock(region, bytes, nullptr, 0);
-            EXPECT_EQ(held.size(), expected.size());
-            EXPECT_TRUE(held == expected) << "first difference at byte "
-                                          << std::mismatch(held.begin(), held.end(), expected.begin(), expected.end())
-                                                     .first -
-                                                 held.begin();
+            ExpectHeld(*sound, expected);
             DestroySound(sound);
         }
     }
