@@ -21,6 +21,7 @@
 #include "sound/sound_buffer.h"
 #include "sound/sound_manager.h"
 #include "sound/wav_reader.h"
+#include "support/ima_adpcm_reference.h"
 #include "support/started_sound.h"
 #include "support/temp_directory.h"
 #include "support/wave_bytes.h"
@@ -86,6 +87,20 @@ std::vector<float> FloatsOf(const std::string& bytes)
     std::vector<float> values(bytes.size() / sizeof(float));
     std::memcpy(values.data(), bytes.data(), values.size() * sizeof(float));
     return values;
+}
+
+// The bytes a DirectSound-style buffer holds must be `expected`.
+void ExpectHeld(CSoundBuffer& sound, const std::string& expected)
+{
+    void* region = nullptr;
+    uint32_t bytes = 0;
+    ASSERT_EQ(sound.DsBuffer->Lock(0, 0, &region, &bytes, nullptr, nullptr, platform::DSBLOCK_ENTIREBUFFER), S_OK);
+    const std::string held(static_cast<const char*>(region), bytes);
+    sound.DsBuffer->Unlock(region, bytes, nullptr, 0);
+    EXPECT_TRUE(held == expected) << held.size() << " bytes held, " << expected.size()
+                                  << " expected, first difference at byte "
+                                  << std::mismatch(held.begin(), held.end(), expected.begin(), expected.end()).first -
+                                         held.begin();
 }
 
 // The best normalised correlation of `heard` with `expected` over the
@@ -227,16 +242,8 @@ TEST_F(SoundFileKinds, TheDirectSoundStyleBackEndHoldsThePcmBytesOrLogsTheRefusa
             EXPECT_EQ(sound->Format.formatTag, platform::WAVE_FORMAT_PCM) << kind.name;
             const std::string pcm = PcmOf(kind);
             ASSERT_FALSE(pcm.empty()) << kind.name;
-            void* region = nullptr;
-            uint32_t bytes = 0;
-            ASSERT_EQ(sound->DsBuffer->Lock(0, 0, &region, &bytes, nullptr, nullptr, platform::DSBLOCK_ENTIREBUFFER),
-                      S_OK);
-            const std::string held(static_cast<const char*>(region), bytes);
-            EXPECT_TRUE(held == pcm) << kind.name << ": " << held.size() << " bytes held, " << pcm.size()
-                                     << " expected, first difference at byte "
-                                     << std::mismatch(held.begin(), held.end(), pcm.begin(), pcm.end()).first -
-                                            held.begin();
-            sound->DsBuffer->Unlock(region, bytes, nullptr, 0);
+            SCOPED_TRACE(kind.name);
+            ExpectHeld(*sound, pcm);
             DestroySound(sound);
         }
         if (!kind.directSound) ExpectRefusalLogged(kind);
@@ -269,6 +276,62 @@ TEST_F(SoundFileKinds, OpenALPlaysWhatSoxDecodesOrLogsTheRefusal)
         }
         // The shared buffers were made on the loopback device: they go with it.
         manager->SoundFiles.Clear();
+    }
+}
+
+// The data of ima_adpcm_reference.h as files, whole and cut inside their
+// last block, both with the data size the file holds and as a file that ends
+// before the size its header states (a copy cut short). Each must hold the
+// samples sox decodes from it: every frame whose bytes are there, clamped at
+// the limits, a damaged step index read as sox reads it.
+TEST(ImaAdpcmAgainstSox, WholeAndCutFilesHoldTheSamplesSoxDecodes)
+{
+    struct Layout {
+        uint16_t channels;
+        const uint8_t* data;
+        size_t dataBytes;
+        const int16_t* decoded;
+    };
+    const Layout mono{1, kImaMonoData, sizeof(kImaMonoData), kImaMonoSoxDecoding};
+    const Layout stereo{2, kImaStereoData, sizeof(kImaStereoData), kImaStereoSoxDecoding};
+    struct Case {
+        const Layout& layout;
+        uint32_t dataBytes;  // of the data above, from its start
+        uint32_t soxFrames;  // the frames sox decodes from them
+    };
+    const Case cases[] = {
+        {mono, 60, 99},    {mono, 59, 91},    {mono, 51, 75},    {mono, 44, 67},    {mono, 43, 66},    {mono, 11, 9},
+        {stereo, 120, 99}, {stereo, 119, 91}, {stereo, 103, 75}, {stereo, 88, 67}, {stereo, 84, 66}, {stereo, 23, 9},
+    };
+
+    TempDirectory folder;
+    ScopedStartDirectory start(folder.Path());
+    auto manager = StartSound(0);
+    ASSERT_NE(manager->DirectSound, nullptr);
+    int fileNumber = 0;
+    for (const Case& test : cases) {
+        const Layout& layout = test.layout;
+        const uint16_t blockBytes = static_cast<uint16_t>(20 * layout.channels);
+        const std::string fmt = U16(0x11) + U16(layout.channels) + U32(8000) + U32(4848u * layout.channels) +
+                                U16(blockBytes) + U16(4) + U16(2) + U16(33);
+        const std::string whole(reinterpret_cast<const char*>(layout.data), layout.dataBytes);
+        std::string expected;
+        for (size_t i = 0; i < size_t{test.soxFrames} * layout.channels; ++i)
+            expected += U16(static_cast<uint16_t>(layout.decoded[i]));
+
+        const std::string honest = Riff(Chunk("fmt ", fmt) + Chunk("data", whole.substr(0, test.dataBytes)));
+        const std::string full = Riff(Chunk("fmt ", fmt) + Chunk("data", whole));
+        const std::string cutShort = full.substr(0, full.size() - (whole.size() - test.dataBytes));
+        for (const std::string& file : {honest, cutShort}) {
+            const std::string name = "ima" + std::to_string(fileNumber++) + ".wav";
+            SCOPED_TRACE(name + ": " + std::to_string(layout.channels) + " channels, " +
+                         std::to_string(test.dataBytes) + " bytes of data");
+            folder.Write(name, file);
+            CSoundBuffer* sound = LoadSound(*manager, folder.File(name));
+            ASSERT_EQ(sound->Loaded, 1);
+            ExpectHeld(*sound, expected);
+            DestroySound(sound);
+        }
     }
 }
 

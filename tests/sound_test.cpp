@@ -125,19 +125,21 @@ TEST(SoundWaveReader, RejectsFilesThatAreNotWave)
     const std::string data = Chunk("data", Tone(4, 1));
     const std::string bad[] = {
         "",
-        "RIFX" + U32(40) + "WAVE" + fmt + data,           // foreign RIFF id
+        "RIFX" + U32(40) + "WAVE" + fmt + data,                       // foreign RIFF id
+        "RIFF" + U32(static_cast<uint32_t>(4 + fmt.size() + data.size())) + "AVI " + fmt + data,  // not a WAVE form
         Riff(Chunk("fmt ", Fmt(1, 22050, 16).substr(0, 14)) + data),  // format chunk too short
-        Riff(Chunk("fmt ", Fmt(1, 22050, 16), 16).substr(0, 14)),      // format cut by the end of file
-        Riff(data),                                        // no format
+        Riff(data + Chunk("fmt ", Fmt(1, 22050, 16)).substr(0, 16)),  // format cut by the end of the file
+        Riff(data),                                                    // no format
+        Riff(fmt),                                                     // no data
         Riff(Chunk("fmt ", Fmt(1, 22050, 4, 0x11) + U16(50) + "ab") + data),  // more extra bytes than the chunk holds
     };
     for (const std::string& file : bad) {
         CWavReader reader;
-        EXPECT_EQ(OpenBytes(reader, file), -1);
+        EXPECT_EQ(OpenBytes(reader, file), -1) << testing::PrintToString(file);
         EXPECT_EQ(reader.DataSize, 0u);
     }
-    // A missing, empty or sub-frame data chunk gives no data.
-    for (const std::string& file : {Riff(fmt), Riff(fmt + Chunk("data", "")), Riff(fmt + Chunk("data", "\x01"))}) {
+    // An empty or sub-frame data chunk gives no data.
+    for (const std::string& file : {Riff(fmt + Chunk("data", "")), Riff(fmt + Chunk("data", "\x01"))}) {
         CWavReader reader;
         OpenBytes(reader, file);
         EXPECT_EQ(reader.DataSize, 0u);

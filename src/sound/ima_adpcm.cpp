@@ -4,6 +4,8 @@
 #include <limits>
 #include <new>
 
+#include "sound/ima_adpcm_layout.h"
+
 namespace {
 
 constexpr int kLargestStepIndex = 88;
@@ -43,23 +45,24 @@ void PutSample(uint8_t* at, int16_t sample)
     at[1] = static_cast<uint8_t>(bits >> 8);
 }
 
-// Decodes one block into samplesPerBlock frames at `out`; `states` holds
-// one decoder per channel.
-void DecodeBlock(const uint8_t* block, uint32_t samplesPerBlock, std::vector<ChannelState>& states, uint8_t* out)
+// Decodes the first `frames` frames of a block (1 + 8 x whole rounds of
+// codes) to `out`; `states` holds one decoder per channel.
+void DecodeBlock(const uint8_t* block, uint32_t frames, std::vector<ChannelState>& states, uint8_t* out)
 {
     const auto channels = static_cast<uint32_t>(states.size());
-    const uint32_t groups = (samplesPerBlock - 1) / 8;
+    const uint32_t groups = (frames - 1) / 8;
     const size_t frameBytes = size_t{2} * channels;
     for (uint32_t channel = 0; channel < channels; ++channel) {
         const uint8_t* header = block + 4 * channel;
         ChannelState& state = states[channel];
         state.sample = static_cast<int16_t>(header[0] | (header[1] << 8));
         // A step index past the table's end is no index: the channel starts
-        // on the smallest step.
+        // on the smallest step, as sox decodes it (libsndfile takes the
+        // largest instead).
         state.index = header[2] <= kLargestStepIndex ? header[2] : 0;
         PutSample(out + 2 * channel, static_cast<int16_t>(state.sample));
     }
-    const uint8_t* codes = block + 4 * channels;
+    const uint8_t* codes = block + ImaAdpcmRoundBytes(channels);
     for (uint32_t group = 0; group < groups; ++group) {
         for (uint32_t channel = 0; channel < channels; ++channel, codes += 4) {
             ChannelState& state = states[channel];
@@ -82,16 +85,17 @@ bool DecodeImaAdpcm(const WaveSamplesFormat& ima, const uint8_t* data, uint32_t 
 {
     const uint32_t channels = ima.format.channels;
     const uint32_t blockBytes = ima.format.blockAlign;
+    const uint32_t framesPerBlock = ImaAdpcmFramesIn(blockBytes, channels);
     const uint64_t frameBytes = uint64_t{2} * channels;
     const uint64_t bytesPerSecond = frameBytes * ima.format.samplesPerSec;
-    if (ima.encoding != WaveEncoding::ImaAdpcm || channels == 0 ||
-        ima.samplesPerBlock != (blockBytes / channels - 4) * 2 + 1 || blockBytes <= 4 * channels ||
+    if (ima.encoding != WaveEncoding::ImaAdpcm || framesPerBlock == 0 ||
         frameBytes > std::numeric_limits<uint16_t>::max() || bytesPerSecond > std::numeric_limits<uint32_t>::max()) {
         problem = "IMA ADPCM whose 16-bit samples no format can describe";
         return false;
     }
     const uint32_t blocks = bytes / blockBytes;
-    const uint64_t pcmBytes = uint64_t{blocks} * ima.samplesPerBlock * frameBytes;
+    const uint32_t lastFrames = ImaAdpcmFramesIn(bytes % blockBytes, channels);
+    const uint64_t pcmBytes = (uint64_t{blocks} * framesPerBlock + lastFrames) * frameBytes;
     if (pcmBytes > std::numeric_limits<uint32_t>::max()) {
         problem = "IMA ADPCM that decodes to more than 4 GB of samples";
         return false;
@@ -104,9 +108,11 @@ bool DecodeImaAdpcm(const WaveSamplesFormat& ima, const uint8_t* data, uint32_t 
         problem = "no memory for " + std::to_string(pcmBytes) + " bytes of decoded samples";
         return false;
     }
-    const size_t blockOut = static_cast<size_t>(ima.samplesPerBlock * frameBytes);
+    const size_t blockOut = static_cast<size_t>(framesPerBlock * frameBytes);
     for (uint32_t block = 0; block < blocks; ++block)
-        DecodeBlock(data + size_t{block} * blockBytes, ima.samplesPerBlock, states, out.bytes.data() + block * blockOut);
+        DecodeBlock(data + size_t{block} * blockBytes, framesPerBlock, states, out.bytes.data() + block * blockOut);
+    if (lastFrames)
+        DecodeBlock(data + size_t{blocks} * blockBytes, lastFrames, states, out.bytes.data() + blocks * blockOut);
 
     out.format = WaveSamplesFormat{};
     out.format.encoding = WaveEncoding::Pcm;

@@ -3,10 +3,8 @@
 // end plays no IMA ADPCM, and the OpenAL Soft that Debian ships (1.19) starts
 // each decoded block a sample early, which clicks once a block.
 //
-// A block holds, for each channel, a 4-byte header (the first sample and the
-// step index), then groups of eight 4-bit codes per channel, 4 bytes each,
-// the channels' groups taking turns. DescribeWaveFormat has checked that
-// layout; nothing here trusts the data beyond it.
+// The blocks are laid out as ima_adpcm_layout.h says; DescribeWaveFormat has
+// checked the format, and nothing here trusts the data beyond it.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +19,8 @@ struct DecodedImaAdpcm {
 };
 
 // Decodes `bytes` of data in the blocks `ima` describes (encoding ImaAdpcm):
-// ima.samplesPerBlock frames from each whole block. Bytes after the last
-// whole block are left out, as the WAVE reader leaves out a part frame.
-// False, with `problem` set, when the decoded samples would not fit in 4 GB
-// or in memory.
+// the frames of every whole block, then those a last block cut short still
+// holds, as sox and libsndfile decode such a block. False, with `problem`
+// set, when the decoded samples would not fit in 4 GB or in memory.
 bool DecodeImaAdpcm(const WaveSamplesFormat& ima, const uint8_t* data, uint32_t bytes, DecodedImaAdpcm& out,
                     std::string& problem);

@@ -138,12 +138,10 @@ HResult CWavReader::Parse()
     Chunk data;
     if (!FindChunk(file_, "data", firstChunk, riffEnd, data)) return -1;
     const uint64_t inFile = data.dataOffset < file_.size() ? file_.size() - data.dataOffset : 0;
-    uint32_t size = static_cast<uint32_t>(std::min<uint64_t>(data.size, inFile));
-    const uint16_t blockAlign = Format().blockAlign;
-    if (blockAlign > 1) size -= size % blockAlign;
+    const auto size = static_cast<uint32_t>(std::min<uint64_t>(data.size, inFile));
     dataOffset_ = data.dataOffset;
     dataRead_ = 0;
-    DataSize = size;
+    DataSize = WholeFrameBytes(formatBlock_, size);
     return S_OK;
 }
 

@@ -6,8 +6,8 @@
 // form type, in any order, skipping every other chunk (odd sizes padded to
 // even). Every size in the file is untrusted: the RIFF chunk ends at the end
 // of the file at the latest, and the data size is cut to the bytes the file
-// really holds, in whole sample frames, so a reader of DataSize bytes never
-// gets fewer.
+// really holds, in whole sample frames (WholeFrameBytes), so a reader of
+// DataSize bytes never gets fewer.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/binary_io.h"
+#include "sound/ima_adpcm_layout.h"
 
 namespace {
 
@@ -46,28 +47,27 @@ WaveSamplesFormat RefuseEncoding(uint16_t tag, const char* header)
     return Refuse(EncodingName(tag) + " samples (" + header + TagText(tag) + "); only PCM and IMA ADPCM are played");
 }
 
-// IMA ADPCM blocks: per channel a 4-byte header holding the first sample,
-// then 4-byte groups of eight 4-bit codes, the channels' groups interleaved.
+// IMA ADPCM: 4-bit codes in blocks of whole rounds (ima_adpcm_layout.h),
+// at least the headers' round and one round of codes.
 WaveSamplesFormat DescribeImaAdpcm(const platform::WaveFormatEx& format, const uint8_t* extra, size_t extraBytes)
 {
     const uint32_t channels = format.channels;
     if (format.bitsPerSample != 4 || channels == 0)
         return Refuse("IMA ADPCM with " + std::to_string(format.bitsPerSample) + "-bit codes");
-    const uint32_t groupBytes = 4 * channels;
-    if (format.blockAlign <= groupBytes || format.blockAlign % groupBytes != 0)
+    const uint32_t roundBytes = ImaAdpcmRoundBytes(channels);
+    if (format.blockAlign <= roundBytes || format.blockAlign % roundBytes != 0)
         return Refuse("IMA ADPCM blocks of " + std::to_string(format.blockAlign) + " bytes do not fit " +
                       std::to_string(channels) + " channels");
-    WaveSamplesFormat result;
-    result.encoding = WaveEncoding::ImaAdpcm;
-    result.format = format;
-    result.samplesPerBlock = (format.blockAlign / channels - 4) * 2 + 1;
     // The count the file states must be the one its block size gives.
     if (format.extraSize >= 2 && extraBytes >= 2) {
         const uint32_t stated = extra[0] | (extra[1] << 8);
-        if (stated != result.samplesPerBlock)
+        if (stated != ImaAdpcmFramesIn(format.blockAlign, channels))
             return Refuse("IMA ADPCM blocks of " + std::to_string(format.blockAlign) + " bytes said to hold " +
                           std::to_string(stated) + " samples");
     }
+    WaveSamplesFormat result;
+    result.encoding = WaveEncoding::ImaAdpcm;
+    result.format = format;
     return result;
 }
 
@@ -119,4 +119,13 @@ WaveSamplesFormat DescribeWaveFormat(const platform::WaveFormatEx& format, const
     result.format.formatTag = platform::WAVE_FORMAT_PCM;
     result.format.extraSize = 0;
     return result;
+}
+
+uint32_t WholeFrameBytes(const std::vector<uint8_t>& block, uint32_t bytes)
+{
+    const platform::WaveFormatEx format = WaveFormatHead(block);
+    // Blocks are whole rounds, so a cut at a round keeps every whole block.
+    if (DescribeWaveFormat(block).encoding == WaveEncoding::ImaAdpcm)
+        return bytes - bytes % ImaAdpcmRoundBytes(format.channels);
+    return format.blockAlign > 1 ? bytes - bytes % format.blockAlign : bytes;
 }

@@ -23,8 +23,6 @@ struct WaveSamplesFormat {
     // the plain PCM header it stands for (tag 1, no extra bytes), so a back
     // end that knows only plain PCM plays it too.
     platform::WaveFormatEx format;
-    // IMA ADPCM: sample frames in each block of `format.blockAlign` bytes.
-    uint32_t samplesPerBlock = 0;
     // Refused: why, for the log ("A-law samples (format tag 0x0006)").
     std::string problem;
 };
@@ -42,3 +40,8 @@ WaveSamplesFormat DescribeWaveFormat(const std::vector<uint8_t>& block);
 // The same for a format given field by field, with the extra bytes at hand
 // (`extraBytes` may be fewer than `format.extraSize` says, even 0).
 WaveSamplesFormat DescribeWaveFormat(const platform::WaveFormatEx& format, const uint8_t* extra, size_t extraBytes);
+
+// The leading bytes of `bytes` of sample data that hold whole sample frames
+// of the format `block` describes: whole blocks of its block size, and of IMA
+// ADPCM also the frames of a last block cut short (ima_adpcm_layout.h).
+uint32_t WholeFrameBytes(const std::vector<uint8_t>& block, uint32_t bytes);
