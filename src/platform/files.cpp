@@ -114,12 +114,29 @@ int64_t FileSize(const std::string& path)
     return static_cast<int64_t>(info.st_size);
 }
 
+namespace {
+
+std::atomic<int64_t> fileTimeTickNs{0};
+
+}  // namespace
+
+void CoarsenFileTimes(int64_t tickNs) { fileTimeTickNs.store(tickNs > 0 ? tickNs : 0); }
+
 FileStamp StampOf(const std::string& path)
 {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return {};
-    const auto nanoseconds = [](const timespec& time) { return int64_t{time.tv_sec} * 1000000000 + time.tv_nsec; };
-    return {true, static_cast<int64_t>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+    const int64_t tick = fileTimeTickNs.load();
+    const auto nanoseconds = [tick](const timespec& time) {
+        const int64_t ns = int64_t{time.tv_sec} * 1000000000 + time.tv_nsec;
+        return tick > 0 ? ns - ns % tick : ns;
+    };
+    return {true,
+            static_cast<uint64_t>(info.st_dev),
+            static_cast<uint64_t>(info.st_ino),
+            static_cast<int64_t>(info.st_size),
+            nanoseconds(info.st_mtim),
+            nanoseconds(info.st_ctim)};
 }
 
 namespace {

@@ -55,17 +55,24 @@ bool RenameFile(const std::string& from, const std::string& to);
 // Size in bytes, or -1 when the file cannot be examined.
 int64_t FileSize(const std::string& path);
 
-// What tells a file apart from the one read under its name before: its size
-// and the times its contents and its entry last changed, to the nanosecond.
-// A file that cannot be examined has the stamp FileStamp{}.
+// What tells a file apart from the one read under its name before: which
+// file it is (another file renamed over the name is another file even when
+// its size and times agree, as they may within one tick of a coarse file
+// system clock), its size, and the times its contents and its entry last
+// changed. A file that cannot be examined has the stamp FileStamp{}.
 struct FileStamp {
     bool exists = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
     int64_t size = 0;
     int64_t writtenNs = 0;
     int64_t changedNs = 0;
     bool operator==(const FileStamp&) const = default;
 };
 FileStamp StampOf(const std::string& path);
+// Test hook: StampOf keeps its times only to whole multiples of `tickNs`, as
+// a file system with a coarse clock does; 0 keeps them as they are.
+void CoarsenFileTimes(int64_t tickNs);
 
 // Windows finds "Stone.DDS" when asked for "stone.dds"; Linux does not. Returns
 // folder/name when it exists, else the first entry of the folder whose name
