@@ -1444,6 +1444,12 @@ int CWorld::SaveWorldFile(const char* path) const
     if (!written || !file.Commit()) {
         const std::string why = file.FailureText();
         file.Abandon();
+        if (file.FileInPlace()) {
+            WriteLog(std::string("Error: CWorld :: SaveWorldFile() wrote ") + target +
+                     ", but its folder could not be flushed to disk: " + why);
+            return FailWith(why + "; the file was written, but the folder that holds it could not be flushed to "
+                                  "disk, so the new file may not survive a restart");
+        }
         WriteLog(std::string("Error: CWorld :: SaveWorldFile() cannot write ") + target + ": " + why);
         return FailWith(why);
     }
@@ -1451,7 +1457,7 @@ int CWorld::SaveWorldFile(const char* path) const
     // bring back the file it replaced.
     if (!file.UnflushedFolderText().empty())
         WriteLog(std::string("CWorld :: SaveWorldFile() saved ") + target +
-                 ", but the file system does not flush its folder: " + file.UnflushedFolderText());
+                 " without flushing its folder, which cannot be flushed here: " + file.UnflushedFolderText());
     return 1;
 }
 
@@ -1476,10 +1482,9 @@ int CWorld::LoadWorldFile(const char* path)
     }
     WorldFileBytes in(file, static_cast<uint64_t>(size));
     const int result = ReadWorldBytes(*this, in);
-    // A read the system failed is no fault of the file's.
-    const bool readFailed = std::ferror(file) != 0;
     std::fclose(file);
     if (result) return 1;
     failedLoadPath = AbsoluteWorldPath(source);
-    return FailWith(readFailed ? std::strerror(EIO) : kDamaged);
+    // A read the system failed is no fault of the file's.
+    return FailWith(in.ReadError() != 0 ? std::strerror(in.ReadError()) : kDamaged);
 }
