@@ -1,5 +1,9 @@
-// File services: sorted listings, case-insensitive look-up, atomic writes.
+// File services: sorted listings, case-insensitive look-up, atomic writes,
+// whole-file reads. The save's failures are tested with the world file.
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/files.h"
 #include "support/temp_directory.h"
@@ -52,6 +56,30 @@ TEST(PlatformFiles, AtomicWriterNeverDestroysTheOldFile)
 
     platform::AtomicFileWriter nowhere;
     EXPECT_FALSE(nowhere.Open(folder.File("no/such/folder/file")));
+
+    // A rename that fails (a folder holds the name) leaves no temporary file.
+    folder.Write("taken/inside", "x");
+    platform::AtomicFileWriter blocked;
+    ASSERT_TRUE(blocked.Open(folder.File("taken")));
+    ASSERT_TRUE(blocked.Write(large.data(), large.size()));
+    EXPECT_FALSE(blocked.Commit());
+    EXPECT_EQ(blocked.FailureText(), std::strerror(EISDIR));
+    EXPECT_FALSE(blocked.FileInPlace());
+    EXPECT_FALSE(platform::FileExists(folder.File("taken.tmp")));
+}
+
+TEST(PlatformFiles, ReadWholeFileRefusesWhatIsTooLargeAndReadsTheSystemFailed)
+{
+    TempDirectory folder;
+    const std::string bytes(100, 'b');
+    folder.Write("settings", bytes);
+    std::vector<uint8_t> read;
+    ASSERT_TRUE(platform::ReadWholeFile(folder.File("settings"), read, 100));
+    EXPECT_EQ(std::string(read.begin(), read.end()), bytes);
+    EXPECT_FALSE(platform::ReadWholeFile(folder.File("settings"), read, 99));
+    platform::FailNextCalls(platform::FaultedCall::Read, 1, EIO);
+    EXPECT_FALSE(platform::ReadWholeFile(folder.File("settings"), read, 100));
+    platform::FailNextCalls(platform::FaultedCall::Read, 0, 0);
 }
 
 TEST(PlatformFiles, ScopedDirectoryIsRestored)

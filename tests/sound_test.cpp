@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -414,7 +415,18 @@ TEST_F(SoundDirectSoundBuffer, AFileThatAppearsOrChangesIsReadAgain)
     // Unchanged since: the copy is shared, not read again.
     CSoundBuffer* again = LoadSound(*manager, path);
     EXPECT_EQ(SamplesOf(again).data(), SamplesOf(louder).data());
-    for (CSoundBuffer* sound : {first, longer, louder, again}) DestroySound(sound);
+
+    // Replaced by another file of the same size within one tick of a coarse
+    // file system clock: the times and size agree, the file is another.
+    platform::CoarsenFileTimes(std::numeric_limits<int64_t>::max());
+    CSoundBuffer* beforeReplacing = LoadSound(*manager, path);
+    WriteFile("late.wav.new", wave(Tone(200, 1, 0.5)));
+    std::filesystem::rename(temp.File("late.wav.new"), path);
+    CSoundBuffer* replaced = LoadSound(*manager, path);
+    platform::CoarsenFileTimes(0);
+    ASSERT_EQ(replaced->Loaded, 1);
+    EXPECT_EQ(SamplesOf(replaced), Tone(200, 1, 0.5));
+    for (CSoundBuffer* sound : {first, longer, louder, again, beforeReplacing, replaced}) DestroySound(sound);
 }
 
 TEST_F(SoundDirectSoundBuffer, InstancesFreedInAnyOrderLeaveTheOthersListedAndPlaying)

@@ -1,14 +1,17 @@
 // World files: the exact bytes of an empty world, write-read-write of a world
 // that uses every record, the reader's fix-ups, damaged and hostile files,
-// atomic saving and the failed-load guard, and the scene's save and backup.
+// atomic saving with every step failed in turn, what a failed load or save
+// tells the user, and the scene's save and backup.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -18,9 +21,15 @@
 #include "graphics/texture.h"
 #include "platform/files.h"
 #include "platform/local_time.h"
+#include "platform/message_box.h"
 #include "scene/scene.h"
+#include "shell/game.h"
+#include "support/imgui_test_frame.h"
 #include "support/physics_world.h"
 #include "support/temp_directory.h"
+#include "ui/editor_dialogs.h"
+#include "ui/editor_windows.h"
+#include "ui/notices.h"
 #include "world/line.h"
 #include "world/object.h"
 #include "world/object_part.h"
@@ -371,17 +380,20 @@ void ResolveQuickBar(CWorld& world)
     }
 }
 
-// An object of one polygon-list part (a triangle, no texture coordinates).
-CNBObject* NewTriangleObject(uint64_t id)
+// An object of one polygon-list part, its faces filled by FillPolygonMesh.
+CNBObject* NewPolygonObject(uint64_t id, int vertices, int triangles, int quads)
 {
     auto* object = new CNBObject;
     object->Id = id;
     object->SetName("tri");
     object->AllocateParts(1);
-    object->Parts[0].CreateGrid(3, 1, 0);
+    object->Parts[0].CreateGrid(vertices, triangles, quads);
     FillPolygonMesh(*object->Parts[0].mainMesh, 1.0f);
     return object;
 }
+
+// An object of one triangle.
+CNBObject* NewTriangleObject(uint64_t id) { return NewPolygonObject(id, 3, 1, 0); }
 
 // The time_t of a local calendar time.
 std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second)
@@ -690,6 +702,26 @@ TEST(WorldFileTest, CountsLargerThanTheFileAreRefusedBeforeAnythingIsMade)
     CWorld back;
     EXPECT_EQ(Read(back, negative), 1);
     EXPECT_TRUE(back.sectors.empty());
+
+    // A mesh whose counts agree with each other but describe more than the
+    // file holds is refused from its header, before its arrays are made; the
+    // log says so.
+    CWorld triangle;
+    triangle.objects.push_back(NewTriangleObject(1));
+    Bytes huge = Write(triangle);
+    const uint8_t counts[16] = {3, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};  // corners, faces, triangles, quads
+    const auto at = std::search(huge.begin(), huge.end(), std::begin(counts), std::end(counts));
+    ASSERT_NE(at, huge.end());
+    const size_t countsAt = static_cast<size_t>(at - huge.begin());
+    ASSERT_EQ(huge.at(countsAt - 6), 3);  // the vertex count before them
+    constexpr uint32_t kTriangles = 60000;
+    Put32(huge, countsAt, 3 * kTriangles);
+    Put32(huge, countsAt + 4, kTriangles);
+    Put32(huge, countsAt + 8, kTriangles);
+    CWorld refused;
+    EXPECT_EQ(Read(refused, huge), 0);
+    EXPECT_TRUE(refused.objects.empty());
+    EXPECT_NE(folder.Read("game.log").find("a mesh is larger than the file (at byte"), std::string::npos);
 }
 
 TEST(WorldFileTest, MeshesThatDisagreeWithTheirCountsAreRefused)
@@ -699,7 +731,7 @@ TEST(WorldFileTest, MeshesThatDisagreeWithTheirCountsAreRefused)
     enum Damage { kTriangleCount, kFirstIndex, kCorners, kSlotCount };
     for (Damage damage : {kTriangleCount, kFirstIndex, kCorners, kSlotCount}) {
         CWorld world;
-        world.objects.push_back(NewTriangleObject(1));
+        world.objects.push_back(damage == kCorners ? NewPolygonObject(1, 8, 0, 2) : NewPolygonObject(1, 3, 1, 0));
         CPolygonsGrid& mesh = *world.objects[0]->Parts[0].mainMesh;
         Bytes bytes;
         if (damage == kTriangleCount) {
@@ -710,7 +742,7 @@ TEST(WorldFileTest, MeshesThatDisagreeWithTheirCountsAreRefused)
             mesh.faces[0].firstIndex = 1;  // corners 1..3 of three
             bytes = Write(world);
         } else if (damage == kCorners) {
-            mesh.faces[0].corners = 5;
+            mesh.faces[0].corners = 5;  // within the mesh's eight corner indices
             bytes = Write(world);
         } else {
             // A part without meshes ends with its slot count and four empty slots.
@@ -803,13 +835,14 @@ TEST(WorldFileTest, SaveWritesTheImageAndLoadReadsItBack)
     ScopedStartDirectory start(folder.Path());
     CWorld world;
     FillRichWorld(world);
-    // Larger than the window the reader takes the file in.
+    // Larger than two of the blocks the writer hands to the file, and than
+    // the window the reader takes it in; its 13-byte points straddle both.
     auto* line = new CLine;
-    for (int i = 0; i < 30000; ++i) *line->AddPoint() = V(float(i), 0.5f, -float(i));
+    for (int i = 0; i < 200000; ++i) *line->AddPoint() = V(float(i), 0.5f, -float(i));
     world.lines.push_back(line);
     const std::string path = folder.File("Castle.vsk");
     ASSERT_EQ(world.SaveWorldFile(path.c_str()), 1);
-    ASSERT_GT(FileBytes(path).size(), WorldFileBytes::kWindowBytes);
+    ASSERT_GT(FileBytes(path).size(), size_t{2} << 20);
     EXPECT_EQ(FileBytes(path), Write(world));
     EXPECT_FALSE(platform::FileExists(path + ".tmp"));
 
@@ -873,6 +906,9 @@ TEST(WorldFileTest, FileWindowReadsStraddlingARefillAndAFileShorterThanItsSize)
     EXPECT_EQ(FirstDifference(Write(throughWindow), Write(fromMemory)), -1);
 }
 
+// A save that fails before its file is whole and renamed leaves the old world
+// as it was and no temporary file on a disk that may be full; each failure is
+// reported with its own reason.
 TEST(WorldFileTest, FailedSavesAreReportedAndLeaveTheOldFileIntact)
 {
     TempDirectory folder;
@@ -887,35 +923,114 @@ TEST(WorldFileTest, FailedSavesAreReportedAndLeaveTheOldFileIntact)
     EXPECT_EQ(folder.Read("castle.vsk"), "the good world");
     EXPECT_NE(folder.Read("game.log").find("Error: CWorld :: SaveWorldFile() cannot create"), std::string::npos);
     std::filesystem::remove(folder.File("castle.vsk.tmp"));
-    ASSERT_EQ(world.SaveWorldFile(castle.c_str()), 1);
 
-    // Over that world: renamed into place, but the folder's flush lost data,
-    // so after a power cut the old world could come back. The save fails
-    // with that reason, not the earlier one.
-    world.sunAngleA = 12.0f;
-    platform::FailNextFolderSyncs(1, EIO);
-    EXPECT_EQ(world.SaveWorldFile(castle.c_str()), 0);
-    EXPECT_EQ(WorldFileProblem(), std::strerror(EIO));
-    EXPECT_EQ(FileBytes(castle), Write(world));
+    struct Fault {
+        platform::FaultedCall call;
+        int error;
+    };
+    // A write cut short (the disk filled, then had room again), and a file
+    // whose flush to disk failed, so that after a power cut it could be empty.
+    for (const Fault fault : {Fault{platform::FaultedCall::Write, ENOSPC}, Fault{platform::FaultedCall::FileSync, EIO}}) {
+        platform::FailNextCalls(fault.call, 1, fault.error);
+        EXPECT_EQ(world.SaveWorldFile(castle.c_str()), 0) << fault.error;
+        platform::FailNextCalls(fault.call, 0, 0);
+        EXPECT_EQ(WorldFileProblem(), std::strerror(fault.error));
+        EXPECT_EQ(folder.Read("castle.vsk"), "the good world");
+        EXPECT_FALSE(platform::FileExists(castle + ".tmp")) << fault.error;
+    }
     EXPECT_NE(folder.Read("game.log").find("Error: CWorld :: SaveWorldFile() cannot write " + castle + ": " +
                                            std::strerror(EIO)),
               std::string::npos);
-
-    // A file system that does not flush folders at all: the save is made,
-    // and the log says why the folder was not flushed.
-    world.sunAngleA = 13.0f;
-    platform::FailNextFolderSyncs(1, EINVAL);
-    EXPECT_EQ(world.SaveWorldFile(castle.c_str()), 1);
-    platform::FailNextFolderSyncs(0, EIO);
-    EXPECT_EQ(WorldFileProblem(), "");
+    ASSERT_EQ(world.SaveWorldFile(castle.c_str()), 1);
     EXPECT_EQ(FileBytes(castle), Write(world));
-    EXPECT_FALSE(platform::FileExists(castle + ".tmp"));
-    EXPECT_NE(folder.Read("game.log").find("saved " + castle + ", but the file system does not flush its folder: " +
-                                           std::strerror(EINVAL)),
-              std::string::npos);
 }
 
-TEST(WorldFileTest, WorldWhoseLoadFailedIsNotSavedOverItsFile)
+namespace {
+
+// Saves `world` over an older one while the folder's open or flush fails with
+// `error`, and checks what the user is told and what is on disk: the new file
+// is in place either way, but the save counts as made only where the file
+// system never flushes folders.
+void ExpectSaveWithUnflushedFolder(TempDirectory& folder, CWorld& world, int error, bool made)
+{
+    const std::string castle = folder.File("castle.vsk");
+    world.sunAngleA += 1.0f;
+    const size_t logged = folder.Read("game.log").size();
+    EXPECT_EQ(world.SaveWorldFile(castle.c_str()), made ? 1 : 0) << std::strerror(error);
+    EXPECT_EQ(FileBytes(castle), Write(world)) << std::strerror(error);
+    EXPECT_FALSE(platform::FileExists(castle + ".tmp"));
+    const std::string log = folder.Read("game.log").substr(logged);  // this save's lines
+    if (made) {
+        EXPECT_EQ(WorldFileProblem(), "");
+        EXPECT_NE(log.find("saved " + castle + " without flushing its folder, which cannot be flushed here: " +
+                           std::strerror(error)),
+                  std::string::npos)
+            << log;
+    } else {
+        EXPECT_EQ(WorldFileReason(), std::string(": ") + std::strerror(error) +
+                                         "; the file was written, but the folder that holds it could not be flushed "
+                                         "to disk, so the new file may not survive a restart");
+        EXPECT_NE(log.find("Error: CWorld :: SaveWorldFile() wrote " + castle +
+                           ", but its folder could not be flushed to disk: " + std::strerror(error)),
+                  std::string::npos)
+            << log;
+    }
+}
+
+struct FolderFault {
+    int error;
+    bool made;  // the file system says it cannot flush folders: nothing was lost
+};
+
+// fsync's answers for a folder.
+constexpr FolderFault kFolderSyncFaults[] = {
+    {EINVAL, true}, {ENOTSUP, true}, {EOPNOTSUPP, true},
+    // A file system made read-only by an error, no fsync for folders, lost data, no room.
+    {EROFS, false}, {ENOSYS, false}, {EIO, false}, {ENOSPC, false}, {EDQUOT, false},
+};
+
+}  // namespace
+
+TEST(WorldFileTest, AFolderThatWasNotFlushedFailsTheSaveUnlessItCannotBeFlushedAtAll)
+{
+    TempDirectory folder;
+    ScopedStartDirectory start(folder.Path());
+    CWorld world;
+    FillRichWorld(world);
+    for (const FolderFault& fault : kFolderSyncFaults) {
+        platform::FailNextCalls(platform::FaultedCall::FolderSync, 1, fault.error);
+        ExpectSaveWithUnflushedFolder(folder, world, fault.error, fault.made);
+    }
+    // A folder the program may not open for reading cannot be flushed by it;
+    // any other failure to open it may hide a rename that never reached the disk.
+    const FolderFault openFaults[] = {{EACCES, true}, {EIO, false}, {EMFILE, false}, {ENFILE, false}, {ENOMEM, false}};
+    for (const FolderFault& fault : openFaults) {
+        platform::FailNextCalls(platform::FaultedCall::FolderOpen, 1, fault.error);
+        ExpectSaveWithUnflushedFolder(folder, world, fault.error, fault.made);
+    }
+    platform::FailNextCalls(platform::FaultedCall::FolderOpen, 0, 0);
+    platform::FailNextCalls(platform::FaultedCall::FolderSync, 0, 0);
+}
+
+// The same through the system's own fsync, made to fail for folders only by a
+// library the test run preloads (tests/support/failing_folder_fsync.c); the
+// error it answers is read from VESK_FOLDER_FSYNC_ERROR at each call.
+TEST(WorldFileTest, AFolderFlushTheSystemItselfFailsIsToldTheSame)
+{
+    if (!std::getenv("VESK_FAILING_FOLDER_FSYNC")) GTEST_SKIP() << "runs with the failing fsync preloaded";
+    TempDirectory folder;
+    ScopedStartDirectory start(folder.Path());
+    CWorld world;
+    FillRichWorld(world);
+    for (const FolderFault& fault : kFolderSyncFaults) {
+        setenv("VESK_FOLDER_FSYNC_ERROR", std::to_string(fault.error).c_str(), 1);
+        ExpectSaveWithUnflushedFolder(folder, world, fault.error, fault.made);
+    }
+    unsetenv("VESK_FOLDER_FSYNC_ERROR");
+    EXPECT_EQ(world.SaveWorldFile(folder.File("castle.vsk").c_str()), 1);
+}
+
+TEST(WorldFileTest, AFailedLoadSaysWhyAndItsFileIsNotSavedOver)
 {
     TempDirectory folder;
     ScopedStartDirectory start(folder.Path());
@@ -929,6 +1044,7 @@ TEST(WorldFileTest, WorldWhoseLoadFailedIsNotSavedOverItsFile)
     platform::ScopedCurrentDirectory keep;
     ASSERT_TRUE(platform::SetCurrentDirectory(folder.Path()));
     EXPECT_EQ(world.LoadWorldFile("castle.vsk"), 0);
+    EXPECT_EQ(WorldFileProblem(), "the file is damaged");
     EXPECT_EQ(world.worldName, "castle.vsk");
     EXPECT_FALSE(world.objects.empty());  // what was complete stays
     // The same file under every spelling is refused; another name is not.
@@ -937,6 +1053,26 @@ TEST(WorldFileTest, WorldWhoseLoadFailedIsNotSavedOverItsFile)
     EXPECT_EQ(FileBytes(folder.File("castle.vsk")), damaged);
     EXPECT_EQ(world.SaveWorldFile("castle_copy.vsk"), 1);
     EXPECT_TRUE(platform::FileExists(folder.File("castle_copy.vsk")));
+
+    // A read the system fails (a failing disk) is no damage of the file's:
+    // the user is told the system's reason, and the file is kept all the same.
+    const Bytes whole = Write(source);
+    folder.Write("sound.vsk", std::string(whole.begin(), whole.end()));
+    CWorld unread;
+    platform::FailNextCalls(platform::FaultedCall::Read, 1, EIO);
+    EXPECT_EQ(unread.LoadWorldFile("sound.vsk"), 0);
+    platform::FailNextCalls(platform::FaultedCall::Read, 0, 0);
+    EXPECT_EQ(WorldFileProblem(), std::strerror(EIO));
+    EXPECT_EQ(unread.SaveWorldFile("sound.vsk"), 0);
+    EXPECT_EQ(FileBytes(folder.File("sound.vsk")), whole);
+
+    // Larger than any world file may be: refused unread, whatever it starts with.
+    folder.Write("huge.vsk", std::string(whole.begin(), whole.end()));
+    std::filesystem::resize_file(folder.File("huge.vsk"), (uintmax_t{1} << 32) + 1);  // sparse: no disk taken
+    CWorld huge;
+    EXPECT_EQ(huge.LoadWorldFile("huge.vsk"), 0);
+    EXPECT_EQ(WorldFileProblem(), "the file is damaged");
+    EXPECT_TRUE(huge.objects.empty());
 }
 
 TEST(WorldFileScene, SaveCurrentWorldCopiesTheLiveSettingsAndPicksTheName)
@@ -978,6 +1114,46 @@ TEST(WorldFileScene, SaveCurrentWorldCopiesTheLiveSettingsAndPicksTheName)
 
     world.failedLoadPath = folder.File("named.vsk");
     EXPECT_EQ(scene.SaveCurrentWorld(nullptr), 0);  // refused, and said so
+}
+
+// A new world whose first save may not outlast a restart is not made, and a
+// "Save As" of that kind is not taken: the user is told why, in both.
+TEST(WorldFileScene, CreateAndSaveAsTellWhenTheNewFileMayNotSurviveARestart)
+{
+    TempDirectory folder;
+    ScopedStartDirectory start(folder.Path());
+    folder.MakeFolder("Worlds");
+    platform::SetMessageBoxesSuppressed(true);
+    const std::string mayBeLost = "could not be flushed to disk, so the new file may not survive a restart";
+    const BlankSceneParams blank{40.0f, 20.0f, 0, 0.0f, 0, 0};
+    {
+        CScene scene;
+        platform::FailNextCalls(platform::FaultedCall::FolderSync, 1, EROFS);
+        EXPECT_FALSE(scene.CreateWorld(kGenerateWorld, "meadow", kBlankScene, &blank, nullptr, nullptr));
+        EXPECT_NE(WorldFileReason().find(std::string(std::strerror(EROFS)) + "; the file was written"),
+                  std::string::npos);
+        EXPECT_NE(WorldFileReason().find(mayBeLost), std::string::npos);
+    }
+
+    CGame game;
+    CScene scene;
+    ASSERT_TRUE(scene.CreateWorld(kGenerateWorld, "first", kBlankScene, &blank, nullptr, nullptr));
+    scene.game = &game;
+    scene.Flag(kFlagSceneMenu) = 1;
+    testing_support::ImGuiTestFrame ui;
+    const auto draw = [&scene] {
+        if (scene.FlagOn(kFlagSceneMenu)) DrawSceneMenu(scene);
+    };
+    ui.Frame(draw);
+    ui.ClickAndFrame(kSceneMenuName, {"Save As"}, draw);
+    std::strcpy(DialogValues.saveName, "pasture");
+    platform::FailNextCalls(platform::FaultedCall::FolderSync, 1, EIO);
+    ui.ClickAndFrame(kSceneMenuName, {"Save File"}, draw);
+    EXPECT_EQ(platform::LastMessageBoxText(), "The world could not be saved as pasture.vsk: " +
+                                                  std::string(std::strerror(EIO)) +
+                                                  "; the file was written, but the folder that holds it " + mayBeLost +
+                                                  ".");
+    EXPECT_EQ(scene.world->worldName, "first.vsk");  // the next "Save" still goes to the file it came from
 }
 
 TEST(WorldFileScene, BackupsAreTimeStampedAndFifteenMinutesApart)

@@ -70,6 +70,7 @@ TEST(WorldNames, EachRefusalSaysWhatIsWrongAndDotsAreAllowed)
         {"\u00a0", "blank"},                   {" \u2009\u202f\u3000\u1680\u2029", "blank"},
         {".vsk", "only the extension"},
         {std::string(229, 'n'), "too long"},   {"tab\tname", "control character"},
+        {"rub\x7fout", "control character"},
         {"../outside", "\"/\""},               {"a\\b", "\"\\\""},
         {"a.vsk.bak", "\".vsk\" may stand only at its end"},
     };

@@ -14,22 +14,47 @@ namespace platform {
 
 namespace {
 
-std::string lastFileError;
-
 // The system's text for `error` (0: the call did not say why).
 std::string ErrorText(int error) { return std::strerror(error != 0 ? error : EIO); }
 
-// Keeps the system's text for `error` and answers false, the failed call's
-// result.
-bool NoteFailure(int error)
+// Every call here hands on why it failed the same way: the system's text for
+// `error` goes into the string the caller gave for it (none: dropped).
+// Answers false, the failed call's result.
+bool Failed(int error, std::string* why)
 {
-    lastFileError = ErrorText(error);
+    if (why) *why = ErrorText(error);
     return false;
+}
+
+struct InjectedFaults {
+    std::atomic<int> count{0};
+    std::atomic<int> error{0};
+};
+InjectedFaults injectedFaults[static_cast<int>(FaultedCall::Read) + 1];
+
+// At each real call of that kind: the error a test wants it to report, or 0.
+int InjectedError(FaultedCall call)
+{
+    InjectedFaults& faults = injectedFaults[static_cast<int>(call)];
+    if (faults.count.load() <= 0 || faults.count.fetch_sub(1) <= 0) return 0;
+    return faults.error.load();
+}
+
+// fsync, with the fault a test may inject after it; 0 or the error.
+int SyncToDisk(int descriptor, FaultedCall call)
+{
+    if (fsync(descriptor) != 0) return errno != 0 ? errno : EIO;
+    return InjectedError(call);
 }
 
 }  // namespace
 
-const std::string& LastFileErrorText() { return lastFileError; }
+void FailNextCalls(FaultedCall call, int count, int error)
+{
+    InjectedFaults& faults = injectedFaults[static_cast<int>(call)];
+    faults.error.store(error);
+    faults.count.store(count);
+}
 
 std::string JoinPath(std::string_view folder, std::string_view name)
 {
@@ -100,11 +125,11 @@ bool DirectoryExists(const std::string& path)
 
 bool CreateDirectory(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || DirectoryExists(path); }
 
-bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0 || NoteFailure(errno); }
+bool DeleteFile(const std::string& path, std::string* why) { return unlink(path.c_str()) == 0 || Failed(errno, why); }
 
-bool RenameFile(const std::string& from, const std::string& to)
+bool RenameFile(const std::string& from, const std::string& to, std::string* why)
 {
-    return std::rename(from.c_str(), to.c_str()) == 0 || NoteFailure(errno);
+    return std::rename(from.c_str(), to.c_str()) == 0 || Failed(errno, why);
 }
 
 int64_t FileSize(const std::string& path)
@@ -114,12 +139,29 @@ int64_t FileSize(const std::string& path)
     return static_cast<int64_t>(info.st_size);
 }
 
+namespace {
+
+std::atomic<int64_t> fileTimeTickNs{0};
+
+}  // namespace
+
+void CoarsenFileTimes(int64_t tickNs) { fileTimeTickNs.store(tickNs > 0 ? tickNs : 0); }
+
 FileStamp StampOf(const std::string& path)
 {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return {};
-    const auto nanoseconds = [](const timespec& time) { return int64_t{time.tv_sec} * 1000000000 + time.tv_nsec; };
-    return {true, static_cast<int64_t>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+    const int64_t tick = fileTimeTickNs.load();
+    const auto nanoseconds = [tick](const timespec& time) {
+        const int64_t ns = int64_t{time.tv_sec} * 1000000000 + time.tv_nsec;
+        return tick > 0 ? ns - ns % tick : ns;
+    };
+    return {true,
+            static_cast<uint64_t>(info.st_dev),
+            static_cast<uint64_t>(info.st_ino),
+            static_cast<int64_t>(info.st_size),
+            nanoseconds(info.st_mtim),
+            nanoseconds(info.st_ctim)};
 }
 
 namespace {
@@ -150,6 +192,18 @@ std::string ResolveFileName(const std::string& folder, const std::string& name)
     return exact;
 }
 
+size_t ReadFromFile(std::FILE* file, void* to, size_t bytes, int& error)
+{
+    if (bytes == 0) return 0;
+    // A test's fault lets the system give only half, as a failing disk would.
+    const int injected = InjectedError(FaultedCall::Read);
+    errno = 0;
+    const size_t read = std::fread(to, 1, injected ? bytes / 2 : bytes, file);
+    if (injected) error = injected;
+    else if (read < bytes && std::ferror(file)) error = errno != 0 ? errno : EIO;
+    return read;
+}
+
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxBytes)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -160,75 +214,53 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, uint64_t 
         return false;
     }
     out.resize(static_cast<size_t>(info.st_size));
-    const size_t read = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), file);
+    int error = 0;
+    const size_t read = ReadFromFile(file, out.data(), out.size(), error);
     std::fclose(file);
     out.resize(read);
-    return true;
+    return error == 0;
 }
 
 namespace {
 
-std::atomic<int> failingFolderSyncs{0};
-std::atomic<int> failingFolderSyncError{EIO};
-
-// Errors of fsync on a folder that say the file system does not flush
-// folders at all (some network and FUSE file systems answer EINVAL), as
-// opposed to a flush that was tried and lost data (EIO, ENOSPC).
-bool FolderFlushUnsupported(int error)
+// The answers of a folder's open or flush that mean this program can never
+// flush the folder: the file system does not flush folders (some network and
+// FUSE file systems answer EINVAL to fsync), or the program may write in the
+// folder but not open it (no read permission). The save is then as safe as
+// the system lets it be. Every other error (EIO, ENOSPC, EROFS once an error
+// made the file system read-only, EMFILE, ENOMEM, ...) may mean that the
+// rename never reaches the disk.
+bool FolderCannotBeFlushed(int error)
 {
-    return error == EINVAL || error == EROFS || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+    return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == EACCES;
 }
 
-struct FolderFlush {
-    int error = 0;         // 0: flushed
-    bool refused = false;  // the file system would not flush it; nothing was lost
-};
-
-// A rename changes the folder, not the file: until the folder itself reaches
-// the disk, a crash may bring the old name (and so the old file) back.
-FolderFlush FlushFolderOf(const std::string& path)
+// Flushes the folder that holds `path`: a rename changes the folder, not the
+// file, and until the folder itself reaches the disk a crash may bring the
+// old name (and so the old file) back. 0 or the error.
+int FlushFolderOf(const std::string& path)
 {
-    if (failingFolderSyncs.load() > 0 && failingFolderSyncs.fetch_sub(1) > 0) {
-        const int error = failingFolderSyncError.load();
-        return {error, FolderFlushUnsupported(error)};
-    }
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    // A folder the program may write in but not open (no read permission)
-    // cannot be flushed by it either.
-    if (descriptor < 0) return {errno != 0 ? errno : EIO, true};
-    FolderFlush flush;
-    if (fsync(descriptor) != 0) {
-        flush.error = errno != 0 ? errno : EIO;
-        flush.refused = FolderFlushUnsupported(flush.error);
-    }
-    close(descriptor);  // read-only: closing it loses nothing
-    return flush;
+    int error = descriptor < 0 ? (errno != 0 ? errno : EIO) : InjectedError(FaultedCall::FolderOpen);
+    if (error == 0) error = SyncToDisk(descriptor, FaultedCall::FolderSync);
+    if (descriptor >= 0) close(descriptor);  // read-only: closing it loses nothing
+    return error;
 }
 
 }  // namespace
 
-void FailNextFolderSyncs(int count, int error)
-{
-    failingFolderSyncError.store(error);
-    failingFolderSyncs.store(count);
-}
-
 AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 
-bool AtomicFileWriter::Fail(int error)
-{
-    failure_ = ErrorText(error);
-    return false;
-}
+bool AtomicFileWriter::Fail(int error) { return Failed(error, &failure_); }
 
 bool AtomicFileWriter::Open(const std::string& path)
 {
     Abandon();
     path_ = path;
     temporaryPath_ = path + ".tmp";
-    failed_ = false;
+    failed_ = inPlace_ = false;
     failure_.clear();
     unflushedFolder_.clear();
     written_ = sentToDisk_ = 0;
@@ -240,7 +272,11 @@ bool AtomicFileWriter::Write(const void* data, size_t bytes)
 {
     if (!file_ || failed_) return false;
     if (bytes == 0) return true;
-    if (std::fwrite(data, 1, bytes, file_) != bytes) failed_ = !Fail(errno);
+    // A test's fault lets the system take only half, as a full disk would.
+    const int injected = InjectedError(FaultedCall::Write);
+    errno = 0;
+    const size_t taken = std::fwrite(data, 1, injected ? bytes / 2 : bytes, file_);
+    if (taken != bytes) failed_ = !Fail(injected ? injected : errno);
     written_ += bytes;
     if (!failed_ && written_ - sentToDisk_ >= kSendToDiskBytes) {
         // Only a request to start writing: errors surface at Commit's fsync.
@@ -262,7 +298,12 @@ bool AtomicFileWriter::MakeOwnerExecutable()
 bool AtomicFileWriter::Commit()
 {
     if (!file_) return false;
-    bool ok = !failed_ && ((std::fflush(file_) == 0 && fsync(fileno(file_)) == 0) || Fail(errno));
+    bool ok = !failed_;
+    if (ok && std::fflush(file_) != 0) ok = Fail(errno);
+    if (ok) {
+        const int error = SyncToDisk(fileno(file_), FaultedCall::FileSync);
+        if (error != 0) ok = Fail(error);
+    }
     const bool closed = std::fclose(file_) == 0;
     const int closeError = errno;
     file_ = nullptr;
@@ -271,10 +312,10 @@ bool AtomicFileWriter::Commit()
     if (!ok) unlink(temporaryPath_.c_str());
     temporaryPath_.clear();
     if (!ok) return false;
-    // The new file is whole and in place: from here only lost data fails it.
-    const FolderFlush flush = FlushFolderOf(path_);
-    if (flush.error != 0 && !flush.refused) return Fail(flush.error);
-    if (flush.error != 0) unflushedFolder_ = ErrorText(flush.error);
+    inPlace_ = true;
+    const int error = FlushFolderOf(path_);
+    if (error != 0 && !FolderCannotBeFlushed(error)) return Fail(error);
+    if (error != 0) unflushedFolder_ = ErrorText(error);
     return true;
 }
 

@@ -47,50 +47,65 @@ bool ListDirectory(const std::string& folder, std::vector<DirectoryEntry>& out);
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 bool CreateDirectory(const std::string& path);
-// DeleteFileW: false when the file could not be removed (LastFileErrorText says why).
-bool DeleteFile(const std::string& path);
+// DeleteFileW: false when the file could not be removed; `why` (when given)
+// then receives the system's words for the reason ("Permission denied").
+bool DeleteFile(const std::string& path, std::string* why = nullptr);
 // Replaces `to` if it exists (MoveFileEx with MOVEFILE_REPLACE_EXISTING).
-// False when it could not (LastFileErrorText says why).
-bool RenameFile(const std::string& from, const std::string& to);
+// False when it could not; `why` as for DeleteFile.
+bool RenameFile(const std::string& from, const std::string& to, std::string* why = nullptr);
 // Size in bytes, or -1 when the file cannot be examined.
 int64_t FileSize(const std::string& path);
 
-// What tells a file apart from the one read under its name before: its size
-// and the times its contents and its entry last changed, to the nanosecond.
-// A file that cannot be examined has the stamp FileStamp{}.
+// What tells a file apart from the one read under its name before: which
+// file it is (another file renamed over the name is another file even when
+// its size and times agree, as they may within one tick of a coarse file
+// system clock), its size, and the times its contents and its entry last
+// changed. A file that cannot be examined has the stamp FileStamp{}.
 struct FileStamp {
     bool exists = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
     int64_t size = 0;
     int64_t writtenNs = 0;
     int64_t changedNs = 0;
     bool operator==(const FileStamp&) const = default;
 };
 FileStamp StampOf(const std::string& path);
+// Test hook: StampOf keeps its times only to whole multiples of `tickNs`, as
+// a file system with a coarse clock does; 0 keeps them as they are.
+void CoarsenFileTimes(int64_t tickNs);
 
 // Windows finds "Stone.DDS" when asked for "stone.dds"; Linux does not. Returns
 // folder/name when it exists, else the first entry of the folder whose name
 // matches ignoring ASCII case, else folder/name unchanged.
 std::string ResolveFileName(const std::string& folder, const std::string& name);
 
-// The system's own words for why the last DeleteFile or RenameFile call that
-// failed did fail ("Permission denied", "No space left on device"), as
-// FormatMessage gives them for GetLastError; kept until the next failure.
-const std::string& LastFileErrorText();
-
-// Reads a whole file into `out`; fails on files larger than maxBytes.
+// Reads a whole file into `out`; fails on files larger than maxBytes and
+// when the system fails a read (a file that shrank meanwhile is read to its
+// new end).
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxBytes = uint64_t{1} << 32);
+
+// fread: up to `bytes` from `file` into `to`; the number read. Fewer than
+// asked at the file's end, or when the system failed the read: `error` then
+// holds its errno (it is left alone otherwise).
+size_t ReadFromFile(std::FILE* file, void* to, size_t bytes, int& error);
 
 // Writes a file so that a failure never destroys the file already there: the
 // bytes go to "<path>.tmp", are flushed to disk, and only then renamed over the
 // target; the folder is flushed last, so the new name survives a power cut.
-// Destroying an uncommitted writer removes the temporary file. Each writer
-// keeps the reason of its own failure (FailureText), never another call's.
+// Destroying an uncommitted writer removes the temporary file, and so does a
+// Commit that fails before the rename. Each writer keeps the reason of its own
+// failure (FailureText), never another call's.
 //
-// When a save counts as made: once the new file is whole and renamed into
-// place. Some file systems refuse to flush a folder at all (EINVAL from
-// fsync, or a folder that cannot be opened for it); there the save still
-// counts, and UnflushedFolderText says why the folder was not flushed, for the
-// caller's log. Only a flush that reports lost data (EIO, no space) fails it.
+// When a save counts as made: once the new file is whole, renamed into place,
+// and its folder flushed. A file system that says it does not flush folders
+// (fsync answers EINVAL, ENOTSUP or EOPNOTSUPP) or a folder the program may
+// not open for reading (EACCES) leaves nothing more to do: the save counts,
+// and UnflushedFolderText says why the folder was not flushed, for the
+// caller's log. Any other failure to open or flush the folder fails the save
+// (a file system that went read-only after an error answers EROFS, and the
+// rename may never reach the disk); the new file is then in place but may not
+// outlast a restart (FileInPlace).
 class AtomicFileWriter {
 public:
     AtomicFileWriter() = default;
@@ -99,13 +114,15 @@ public:
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     bool Open(const std::string& path);
+    // False once any write came short: the file would be cut, so Commit then
+    // refuses to put it in place.
     bool Write(const void* data, size_t bytes);
     // Adds the owner's execute permission to the bytes written so far, so the
     // file is a program from the moment it appears under its name.
     bool MakeOwnerExecutable();
     // Flushes, closes, renames and flushes the folder. False on a failure:
-    // before the rename the old file is intact; when the folder's flush
-    // reported lost data the new file is in place but may not outlast a crash.
+    // before the rename the old file is intact and the temporary one gone;
+    // after it, see FileInPlace.
     bool Commit();
     void Abandon();
     bool IsOpen() const { return file_ != nullptr; }
@@ -113,6 +130,9 @@ public:
     // Why the last call of this writer that failed did fail, in the system's
     // words; empty while none failed.
     const std::string& FailureText() const { return failure_; }
+    // After Commit: true once the new file has replaced the old one under its
+    // name, also when the folder's flush failed after that.
+    bool FileInPlace() const { return inPlace_; }
     // After a Commit that succeeded: empty when the folder was flushed, else
     // why the file system would not flush it.
     const std::string& UnflushedFolderText() const { return unflushedFolder_; }
@@ -125,6 +145,7 @@ private:
     std::string temporaryPath_;
     std::FILE* file_ = nullptr;
     bool failed_ = false;
+    bool inPlace_ = false;
     std::string failure_;
     std::string unflushedFolder_;
     // The disk starts on what the system already holds every this many
@@ -135,9 +156,17 @@ private:
     uint64_t sentToDisk_ = 0;  // the offset the last request started from
 };
 
-// Test hook: the next `count` folder flushes of AtomicFileWriter::Commit fail
-// with the system error `error` (EIO: the disk lost data; EINVAL: the file
-// system does not flush folders).
-void FailNextFolderSyncs(int count, int error);
+// Test hooks, each at the system call it names: the call is made as always,
+// and then the next `count` calls of that kind report `error` as the system
+// would. A write stops after half of its bytes, as on a full disk; a read
+// after half of what it asked. `count` 0 ends the faults.
+enum class FaultedCall {
+    Write,       // AtomicFileWriter::Write
+    FileSync,    // the temporary file's flush in Commit
+    FolderOpen,  // opening the folder to flush it, after the rename
+    FolderSync,  // the folder's flush
+    Read,        // ReadFromFile, ReadWholeFile
+};
+void FailNextCalls(FaultedCall call, int count, int error);
 
 }  // namespace platform

@@ -233,11 +233,12 @@ void CMenu::DeleteDialog()
 
     if (ImGui::Button("OK", ImVec2(120, 0))) {
         if (valid) {
-            if (platform::DeleteFile(platform::JoinPath(WorldsFolder(), name))) {
+            std::string why;
+            if (platform::DeleteFile(platform::JoinPath(WorldsFolder(), name), &why)) {
                 game->worldNames.erase(game->worldNames.begin() + selectedWorld);
                 selectedWorld = std::max(0, selectedWorld - 1);
             } else {
-                Refuse("WorldsScreen", "The world " + name + " cannot be deleted: " + platform::LastFileErrorText() + ".");
+                Refuse("WorldsScreen", "The world " + name + " cannot be deleted: " + why + ".");
             }
         }
         deleteConfirmation = 0;

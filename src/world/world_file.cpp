@@ -122,24 +122,25 @@ uint8_t* PutVec3(uint8_t* at, const Vector3& v) { return PutF32(PutF32(PutF32(at
 // image copied once on its way out.
 class WorldWriter {
 public:
-    // With a file the image goes to it a block at a time; without one it collects in Bytes().
+    // With a file the image goes to it a block at a time; without one it collects in Image().
     explicit WorldWriter(platform::AtomicFileWriter* file) : file_(file), block_(kBlockBytes) {}
 
     void WriteWorld(const CWorld& world);
-    // Hands on the bytes still in the block. False once any write failed.
+    // Sends on the bytes still in the block. False once any write failed.
     bool Flush()
     {
-        Drain();
+        SendBlock();
         return !failed_;
     }
-    std::vector<uint8_t>& Bytes()
+    std::vector<uint8_t>& Image()
     {
-        Drain();
+        SendBlock();
         return kept_;
     }
 
 private:
-    void Hand(const void* data, size_t bytes)
+    // Appends bytes to the image: to the file, or to the bytes kept.
+    void SendOn(const void* data, size_t bytes)
     {
         if (!file_) {
             const auto* p = static_cast<const uint8_t*>(data);
@@ -148,61 +149,63 @@ private:
             failed_ = true;
         }
     }
-    void Drain()
+    // Sends on what the block holds and starts it again empty.
+    void SendBlock()
     {
-        Hand(block_.data(), filled_);
+        SendOn(block_.data(), filled_);
         filled_ = 0;
     }
-    // The next `bytes` (at most kBlockBytes) bytes of the image, to be filled.
-    uint8_t* Room(size_t bytes)
+    // Where the next `bytes` (at most kBlockBytes) bytes of the image go, in
+    // the block; the caller fills them all.
+    uint8_t* ReserveBytes(size_t bytes)
     {
-        if (filled_ + bytes > kBlockBytes) Drain();
+        if (filled_ + bytes > kBlockBytes) SendBlock();
         uint8_t* at = block_.data() + filled_;
         filled_ += bytes;
         return at;
     }
     template <class U>
-    void Little(U v)
+    void PutLittleEndian(U v)
     {
-        PutLittle(Room(sizeof(U)), v);
+        PutLittle(ReserveBytes(sizeof(U)), v);
     }
-    void Raw(const void* data, size_t bytes)
+    void CopyBytes(const void* data, size_t bytes)
     {
         if (bytes > kBlockBytes) {
-            Drain();
-            Hand(data, bytes);
+            SendBlock();
+            SendOn(data, bytes);
             return;
         }
-        std::memcpy(Room(bytes), data, bytes);
+        std::memcpy(ReserveBytes(bytes), data, bytes);
     }
 
-    void U8(uint8_t v) { *Room(1) = v; }
-    void U16(uint16_t v) { Little(v); }
-    void U32(uint32_t v) { Little(v); }
-    void I32(int32_t v) { Little(static_cast<uint32_t>(v)); }
-    void U64(uint64_t v) { Little(v); }
+    void U8(uint8_t v) { *ReserveBytes(1) = v; }
+    void U16(uint16_t v) { PutLittleEndian(v); }
+    void U32(uint32_t v) { PutLittleEndian(v); }
+    void I32(int32_t v) { PutLittleEndian(static_cast<uint32_t>(v)); }
+    void U64(uint64_t v) { PutLittleEndian(v); }
     void F32(float v)
     {
         uint32_t bits;
         std::memcpy(&bits, &v, 4);
-        Little(bits);
+        PutLittleEndian(bits);
     }
     void F64(double v)
     {
         uint64_t bits;
         std::memcpy(&bits, &v, 8);
-        Little(bits);
+        PutLittleEndian(bits);
     }
     void Floats(const float* v, int n)
     {
         for (int i = 0; i < n; ++i) F32(v[i]);
     }
-    void Vec3(const Vector3& v) { PutVec3(Room(12), v); }
+    void Vec3(const Vector3& v) { PutVec3(ReserveBytes(12), v); }
     void Zeros(size_t bytes)
     {
         while (bytes > 0) {
             const size_t n = std::min(bytes, sizeof(kZeros));
-            Raw(kZeros, n);
+            CopyBytes(kZeros, n);
             bytes -= n;
         }
     }
@@ -230,7 +233,7 @@ void WorldWriter::Narrow(const char* text)
     size_t n = 0;
     while (text && n < kWorldFileStringLimit && text[n] != '\0') ++n;
     U16(static_cast<uint16_t>(n));
-    if (n) Raw(text, n);
+    if (n) CopyBytes(text, n);
 }
 
 void WorldWriter::Wide(const std::u16string& text)
@@ -238,7 +241,7 @@ void WorldWriter::Wide(const std::u16string& text)
     // As a C string: up to the first NUL, cut to what the reader's buffer holds.
     size_t n = 0;
     while (n < text.size() && n < kWorldFileStringLimit && text[n] != u'\0') ++n;
-    uint8_t* at = PutLittle(Room(2 + 2 * n), static_cast<uint16_t>(n));
+    uint8_t* at = PutLittle(ReserveBytes(2 + 2 * n), static_cast<uint16_t>(n));
     for (size_t i = 0; i < n; ++i) at = PutLittle(at, static_cast<uint16_t>(text[i]));
 }
 
@@ -401,7 +404,7 @@ void WorldWriter::MeshSlot(const CPolygonsGrid* mesh)
     // (or a run of indices) at a time.
     const Vector3 none;
     for (uint32_t v = 0; v < m.vertexCount; ++v) {
-        uint8_t* at = Room(kVertexRecordBytes);
+        uint8_t* at = ReserveBytes(kVertexRecordBytes);
         at = PutVec3(at, m.unscaledPositions ? m.unscaledPositions[v] : none);
         at = PutVec3(at, m.positions ? m.positions[v] : none);
         at = PutVec3(at, m.normals ? m.normals[v] : none);
@@ -410,7 +413,7 @@ void WorldWriter::MeshSlot(const CPolygonsGrid* mesh)
     constexpr uint32_t kIndexRun = kBlockBytes / 4;
     for (uint32_t i = 0; i < corners;) {
         const uint32_t run = std::min(corners - i, kIndexRun);
-        uint8_t* at = Room(size_t{run} * kCornerIndexBytes);
+        uint8_t* at = ReserveBytes(size_t{run} * kCornerIndexBytes);
         for (uint32_t k = 0; k < run; ++k, ++i) at = PutLittle<uint16_t>(at, m.cornerIndices ? m.cornerIndices[i] : 0);
     }
     static const PolygonFace kEmptyFace;
@@ -420,7 +423,7 @@ void WorldWriter::MeshSlot(const CPolygonsGrid* mesh)
 void WorldWriter::FaceRecord(const PolygonFace& face)
 {
     const uint16_t count = face.texCoords ? face.texCoordCount : 0;
-    uint8_t* at = Room(kMinFaceRecordBytes);
+    uint8_t* at = ReserveBytes(kMinFaceRecordBytes);
     *at++ = face.faceByte1;
     *at++ = face.faceByte2;
     *at++ = face.hidden;
@@ -432,7 +435,7 @@ void WorldWriter::FaceRecord(const PolygonFace& face)
     at = PutLittle(at, face.firstIndex);
     *at++ = 0;
     PutLittle(at, count);
-    at = Room(size_t{count} * 8);
+    at = ReserveBytes(size_t{count} * 8);
     for (uint16_t i = 0; i < count; ++i) at = PutF32(PutF32(at, face.texCoords[i].u), face.texCoords[i].v);
 }
 
@@ -478,7 +481,7 @@ void WorldWriter::Settings(const CWorld& w)
 
 void WorldWriter::WriteWorld(const CWorld& world)
 {
-    Raw(kWorldFileMagic, kWorldFileMagicBytes);
+    CopyBytes(kWorldFileMagic, kWorldFileMagicBytes);
 
     // Every count is the number of records that follow it: null entries are skipped.
     auto live = [](const auto& list) {
@@ -628,12 +631,12 @@ public:
         v = *at_++;
         return true;
     }
-    bool U16(uint16_t& v) { return Little(v); }
-    bool U32(uint32_t& v) { return Little(v); }
-    bool I32(int32_t& v) { return Little(v); }
+    bool U16(uint16_t& v) { return ReadLittleEndian(v); }
+    bool U32(uint32_t& v) { return ReadLittleEndian(v); }
+    bool I32(int32_t& v) { return ReadLittleEndian(v); }
     bool F32(float& v)
     {
-        Little(v);
+        ReadLittleEndian(v);
         if (!std::isfinite(v)) {
             v = 0;
             ++replaced_;
@@ -664,7 +667,7 @@ public:
 
 private:
     template <class T>
-    bool Little(T& v)
+    bool ReadLittleEndian(T& v)
     {
         v = WorldFileBytes::Little<T>(at_);
         at_ += sizeof(T);
@@ -690,14 +693,15 @@ private:
         if (!fault_) fault_ = fault;
         return false;
     }
-    bool Ok(bool ok) { return ok || Fail("the file ends inside a record"); }
+    // `read`, noting that the file ends inside a record when it is false.
+    bool ReadInFull(bool read) { return read || Fail("the file ends inside a record"); }
 
-    bool U8(uint8_t& v) { return Ok(in_.Read(v)); }
-    bool U16(uint16_t& v) { return Ok(in_.Read(v)); }
-    bool U32(uint32_t& v) { return Ok(in_.Read(v)); }
-    bool I32(int32_t& v) { return Ok(in_.Read(v)); }
-    bool U64(uint64_t& v) { return Ok(in_.Read(v)); }
-    bool Skip(size_t bytes) { return Ok(in_.Skip(bytes)); }
+    bool U8(uint8_t& v) { return ReadInFull(in_.Read(v)); }
+    bool U16(uint16_t& v) { return ReadInFull(in_.Read(v)); }
+    bool U32(uint32_t& v) { return ReadInFull(in_.Read(v)); }
+    bool I32(int32_t& v) { return ReadInFull(in_.Read(v)); }
+    bool U64(uint64_t& v) { return ReadInFull(in_.Read(v)); }
+    bool Skip(size_t bytes) { return ReadInFull(in_.Skip(bytes)); }
     // Numbers that are not finite are read as 0 (and counted for the log).
     template <typename Number>
     bool Finite(bool read, Number& v)
@@ -709,7 +713,7 @@ private:
         }
         return true;
     }
-    bool F32(float& v) { return Finite(Ok(in_.Read(v)), v); }
+    bool F32(float& v) { return Finite(ReadInFull(in_.Read(v)), v); }
     // The float at `at`, 0 (counted) when it is not finite.
     float FiniteF32(const uint8_t* at)
     {
@@ -731,7 +735,7 @@ private:
         for (uint32_t i = 0; i < count;) {
             const uint32_t run = std::min(count - i, perWindow);
             const uint8_t* at = in_.Take(size_t{run} * bytes);
-            if (!Ok(at != nullptr)) return false;
+            if (!ReadInFull(at != nullptr)) return false;
             for (uint32_t k = 0; k < run; ++k, ++i, at += bytes) decode(at, i);
         }
         return true;
@@ -754,7 +758,7 @@ private:
         }
         return decode(*this);
     }
-    bool F64(double& v) { return Finite(Ok(in_.Read(v)), v); }
+    bool F64(double& v) { return Finite(ReadInFull(in_.Read(v)), v); }
     template <class Array>
     bool Floats(Array&& v)
     {
@@ -812,7 +816,7 @@ bool WorldReader::Narrow(char (&buffer)[kStringBuffer])
     uint16_t n = 0;
     if (!U16(n)) return false;
     const size_t kept = std::min<size_t>(n, kWorldFileStringLimit);
-    if (!Ok(in_.ReadBytes(buffer, kept))) return false;
+    if (!ReadInFull(in_.ReadBytes(buffer, kept))) return false;
     buffer[kept] = '\0';
     return Skip(n - kept);
 }
@@ -822,7 +826,7 @@ bool WorldReader::Wide(std::u16string& out)
     out.clear();
     uint16_t n = 0;
     if (!U16(n)) return false;
-    if (size_t{n} * 2 > in_.Remaining()) return Ok(false);
+    if (size_t{n} * 2 > in_.Remaining()) return ReadInFull(false);
     // A NUL ends the text, as in the reader's buffer; the units after it
     // are read and dropped.
     if (const uint8_t* at = in_.Take(size_t{n} * 2)) {
@@ -1197,7 +1201,7 @@ bool WorldReader::MeshBody(CPolygonsGrid& mesh, const MeshHeader& h)
 bool WorldReader::FaceRecord(CPolygonsGrid& mesh, PolygonFace& face, uint8_t& sets, uint16_t& stored)
 {
     const uint8_t* at = in_.Take(kMinFaceRecordBytes);
-    if (!Ok(at != nullptr)) return false;
+    if (!ReadInFull(at != nullptr)) return false;
     face.faceByte1 = at[0];
     face.faceByte2 = std::min<uint8_t>(at[1], 6);
     face.hidden = at[2];
@@ -1325,7 +1329,7 @@ bool WorldReader::Trailer()
 int WorldReader::Read()
 {
     char magic[kWorldFileMagicBytes];
-    if (!Ok(in_.ReadBytes(magic, sizeof(magic)))) return 0;
+    if (!ReadInFull(in_.ReadBytes(magic, sizeof(magic)))) return 0;
     if (std::memcmp(magic, kWorldFileMagic, sizeof(magic)) != 0) {
         Fail("not a world file");
         return 0;
@@ -1346,7 +1350,7 @@ void WriteWorldData(const CWorld& world, std::vector<uint8_t>& out)
 {
     WorldWriter writer(nullptr);
     writer.WriteWorld(world);
-    std::vector<uint8_t>& bytes = writer.Bytes();
+    std::vector<uint8_t>& bytes = writer.Image();
     if (out.empty()) out.swap(bytes);
     else out.insert(out.end(), bytes.begin(), bytes.end());
 }
@@ -1440,6 +1444,12 @@ int CWorld::SaveWorldFile(const char* path) const
     if (!written || !file.Commit()) {
         const std::string why = file.FailureText();
         file.Abandon();
+        if (file.FileInPlace()) {
+            WriteLog(std::string("Error: CWorld :: SaveWorldFile() wrote ") + target +
+                     ", but its folder could not be flushed to disk: " + why);
+            return FailWith(why + "; the file was written, but the folder that holds it could not be flushed to "
+                                  "disk, so the new file may not survive a restart");
+        }
         WriteLog(std::string("Error: CWorld :: SaveWorldFile() cannot write ") + target + ": " + why);
         return FailWith(why);
     }
@@ -1447,7 +1457,7 @@ int CWorld::SaveWorldFile(const char* path) const
     // bring back the file it replaced.
     if (!file.UnflushedFolderText().empty())
         WriteLog(std::string("CWorld :: SaveWorldFile() saved ") + target +
-                 ", but the file system does not flush its folder: " + file.UnflushedFolderText());
+                 " without flushing its folder, which cannot be flushed here: " + file.UnflushedFolderText());
     return 1;
 }
 
@@ -1472,10 +1482,9 @@ int CWorld::LoadWorldFile(const char* path)
     }
     WorldFileBytes in(file, static_cast<uint64_t>(size));
     const int result = ReadWorldBytes(*this, in);
-    // A read the system failed is no fault of the file's.
-    const bool readFailed = std::ferror(file) != 0;
     std::fclose(file);
     if (result) return 1;
     failedLoadPath = AbsoluteWorldPath(source);
-    return FailWith(readFailed ? std::strerror(EIO) : kDamaged);
+    // A read the system failed is no fault of the file's.
+    return FailWith(in.ReadError() != 0 ? std::strerror(in.ReadError()) : kDamaged);
 }

@@ -7,7 +7,7 @@
 // Like BinaryReader, it knows how many bytes are left (of the size the file
 // had when opened), and a read past the end fails and consumes nothing; a
 // file that turns out shorter than that size fails its last reads the same
-// way.
+// way, and so does a read the system fails (ReadError then says why).
 #pragma once
 
 #include <algorithm>
@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "platform/files.h"
 
 class WorldFileBytes {
 public:
@@ -37,6 +39,8 @@ public:
     }
 
     uint64_t Position() const { return base_ + at_; }
+    // The errno of a read of the file the system failed; 0 while none did.
+    int ReadError() const { return readError_; }
     uint64_t Remaining() const { return size_ - Position(); }
     // The most Take and Peek give in one piece.
     size_t WindowBytes() const { return file_ ? window_.size() : kWindowBytes; }
@@ -118,8 +122,10 @@ private:
         end_ = unread;
         const uint64_t left = size_ - base_ - end_;
         const size_t want = static_cast<size_t>(std::min<uint64_t>(left, window_.size() - end_));
-        end_ += std::fread(window_.data() + end_, 1, want, file_);
-        if (end_ < bytes) size_ = base_ + end_;  // the file was shorter than it said
+        end_ += platform::ReadFromFile(file_, window_.data() + end_, want, readError_);
+        // The file was shorter than it said, or the system failed a read:
+        // nothing after what has arrived is read.
+        if (end_ < bytes || readError_ != 0) size_ = base_ + end_;
         return end_ >= bytes;
     }
 
@@ -129,5 +135,6 @@ private:
     size_t end_ = 0;     // the bytes in the window
     uint64_t base_ = 0;  // the file position of the window's first byte
     uint64_t size_ = 0;
+    int readError_ = 0;
     std::vector<uint8_t> window_;
 };
