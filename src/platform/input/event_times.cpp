@@ -10,23 +10,9 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/input/server_clock.h"
 
 namespace platform {
-
-void ServerClock::Note(uint32_t made, uint32_t queuedAt)
-{
-    const uint32_t offset = queuedAt - made;
-    // Compared as a signed difference, so the clocks may wrap.
-    if (!known_ || static_cast<int32_t>(offset - offset_) < 0) offset_ = offset;
-    known_ = true;
-}
-
-uint32_t ServerClock::Map(uint32_t made, uint32_t queuedAt) const
-{
-    if (!known_) return queuedAt;
-    const uint32_t mapped = made + offset_;
-    return static_cast<int32_t>(mapped - queuedAt) > 0 ? queuedAt : mapped;
-}
 
 namespace {
 
@@ -41,9 +27,10 @@ struct Stamps {
     ServerClock server;
     uint32_t nextSerial = 0;
     std::array<uint32_t, kKeptTimes> made {};
-    // The server time of the X event SDL handed over last: the events it
-    // queues after it are made of it. An X event without a time (a focus
-    // change) leaves the next ones to be stamped as they are queued.
+    // The time of the X event SDL handed over last, on TimeGetTime's clock:
+    // the events it queues after it are made of it. An X event without a
+    // time (a focus change) leaves the next ones to be stamped as they are
+    // queued.
     bool serverTimeKnown = false;
     uint32_t serverTime = 0;
     // A held mouse moves by raw XInput 2 events, which SDL hands over after
@@ -106,20 +93,18 @@ int StampEvent(void*, SDL_Event* event)
         bool raw = false;
         const bool timed =
             message && message->subsystem == SDL_SYSWM_X11 && ServerTimeOf(message->msg.x11.event, &made, &raw);
-        if (timed) stamps.server.Note(made, now);
+        const uint32_t time = timed ? stamps.server.TimeOf(made, now) : now;
         if (timed && raw) {
-            for (const uint32_t serial : stamps.movesAwaitingTime)
-                stamps.made[serial % kKeptTimes] = stamps.server.Map(made, now);
+            for (const uint32_t serial : stamps.movesAwaitingTime) stamps.made[serial % kKeptTimes] = time;
         } else {
             stamps.serverTimeKnown = timed;
-            stamps.serverTime = made;
+            stamps.serverTime = time;
         }
         stamps.movesAwaitingTime.clear();
 #endif
         return 0;  // read here; nothing else wants them queued
     }
-    const uint32_t serial =
-        Stamp(*event, stamps.serverTimeKnown ? stamps.server.Map(stamps.serverTime, now) : now);
+    const uint32_t serial = Stamp(*event, stamps.serverTimeKnown ? stamps.serverTime : now);
     if (event->type == SDL_MOUSEMOTION) stamps.movesAwaitingTime.push_back(serial);
     return 1;
 }

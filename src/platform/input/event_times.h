@@ -28,22 +28,4 @@ uint32_t MadeTimeOf(const SDL_Event& event);
 // layer's test seam) as made now.
 void StampAsMadeNow(SDL_Event& event);
 
-// The offset from an X server time to TimeGetTime's clock, given the pairs
-// seen so far: an event is queued after it was made, so the smallest
-// difference "queued - made" is the best estimate, and never puts an event
-// later than it was queued. Exposed for tests.
-class ServerClock {
-public:
-    // One event made at server time `made` and queued at `queuedAt`.
-    void Note(uint32_t made, uint32_t queuedAt);
-    // `made` on TimeGetTime's clock, never after `queuedAt`; `queuedAt`
-    // itself while nothing was noted.
-    uint32_t Map(uint32_t made, uint32_t queuedAt) const;
-    void Forget() { known_ = false; }
-
-private:
-    bool known_ = false;
-    uint32_t offset_ = 0;
-};
-
 }  // namespace platform
