@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/input/event_times.h"
+#include "platform/input/event_stamps.h"
 #include "platform/input/fake_input.h"
 #include "platform/input/input_events.h"
 #include "platform/input/input_log.h"

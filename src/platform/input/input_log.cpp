@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/input/event_times.h"
+#include "platform/input/event_stamps.h"
 #include "platform/input/scan_codes.h"
 
 namespace platform {
@@ -165,7 +165,7 @@ bool MergeIntoLast(const InputEvent& record)
 
 bool RecordInputEvent(const SDL_Event& event, const PointerNow& pointer, InputEvent* recorded)
 {
-    const uint32_t made = MadeTimeOf(event);
+    const uint32_t made = StampOf(event).time;
     if (StartsSomething(event) && Silenced(made)) return false;
     InputEvent record;
     if (!Describe(event, record)) return false;

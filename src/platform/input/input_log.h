@@ -35,7 +35,7 @@ struct InputEvent {
     };
     Kind kind = Kind::Motion;
     uint32_t sequence = 0;  // 1, 2, 3... over every event of the run (a merged run keeps its last)
-    uint32_t time = 0;      // when it was made, on TimeGetTime's clock (input/event_times.h)
+    uint32_t time = 0;      // when it was made, on TimeGetTime's clock (event_stamps.h)
     int scancode = 0;       // a key's SDL scancode
     uint8_t dik = 0;        // and its DirectInput scan code (0 for a key DirectInput has none for)
     int button = -1;        // DirectInput's numbering: 0 left, 1 right, 2 middle
