@@ -58,10 +58,13 @@ struct PointerNow {
     double y = 0.0;
 };
 
-// Records one drained SDL event; false for what is no input (and for the
-// system's key repeats: a key held down is no new event, nor is the release
-// of one that is not down). `recorded` is this event alone, also when it was
-// merged into the run of moves or turns before it.
+// Records one drained SDL event; false for what is no input, and for keys
+// that are no news: the system's repeats of a key held down, and a key that
+// went down while input was silenced or without the log seeing it go down
+// (the system reports it repeating), which is down since before until it
+// is let go, and that release. Such a key acts only when pressed again.
+// `recorded` is this event alone, also when it was merged into the run of
+// moves or turns before it.
 bool RecordInputEvent(const SDL_Event& event, const PointerNow& pointer, InputEvent* recorded);
 
 // The events recorded and not taken yet, oldest first; TakeInputEvents
@@ -76,7 +79,8 @@ uint32_t InputLogGeneration();
 // While a message box showed, the program answered nothing but the box: what
 // the user did to the window meanwhile, made from `from` to `to` (on
 // TimeGetTime's clock), is not recorded when it is drained afterwards. A
-// release still is, so nothing pressed before stays held.
+// release still is, so nothing pressed before stays held; a key pressed
+// meanwhile is down since before.
 void SilenceInputMadeBetween(uint32_t from, uint32_t to);
 
 // What the recorded events leave held now.
