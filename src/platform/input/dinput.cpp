@@ -101,12 +101,30 @@ int SdlButton(int directInputButton)
 // ---------------------------------------------------------------------------
 // What the layer asks of the system: relative mouse mode, joysticks, haptics.
 // ---------------------------------------------------------------------------
+
+// While SDL holds the mouse it follows the pointer by relative motion alone,
+// which moves that put the pointer somewhere (a tablet, xdotool) do not send,
+// and when it lets go it puts the pointer back where that motion took it:
+// away from where the user has it, under what the user clicks next. So it
+// learns first where the pointer really is (a warp while it holds the mouse
+// moves nothing), and lets go there.
+void PlaceHeldPointerWhereItIs()
+{
+    SDL_Window* window = platform::SdlWindowOf(platform::GetMainWindow());
+    if (!window) return;
+    int x = 0, y = 0, left = 0, top = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    SDL_GetWindowPosition(window, &left, &top);
+    SDL_WarpMouseInWindow(window, x - left, y - top);
+}
+
 void SetRelativeMouseMode(bool on)
 {
     if (System().fake) {
         System().fakeRelativeMode = on;
         return;
     }
+    if (!on && SDL_GetRelativeMouseMode()) PlaceHeldPointerWhereItIs();
     // Without a video driver that supports it SDL refuses; relative motion still
     // arrives in the motion events, so the mouse keeps working, only not captured.
     SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
