@@ -21,6 +21,7 @@
 #include "platform/input/input_events.h"
 #include "platform/input/input_log.h"
 #include "platform/input/scan_codes.h"
+#include "platform/input/server_pointer.h"
 #include "platform/window_internal.h"
 
 namespace dinput {
@@ -103,19 +104,16 @@ int SdlButton(int directInputButton)
 // ---------------------------------------------------------------------------
 
 // While SDL holds the mouse it follows the pointer by relative motion alone,
-// which moves that put the pointer somewhere (a tablet, xdotool) do not send,
 // and when it lets go it puts the pointer back where that motion took it:
-// away from where the user has it, under what the user clicks next. So it
-// learns first where the pointer really is (a warp while it holds the mouse
-// moves nothing), and lets go there.
+// away from where the user put it with anything that sends none (a tablet,
+// xdotool), under what the user clicks next. So it learns first where the
+// server has the pointer (a warp while it holds the mouse moves nothing),
+// and lets go there.
 void PlaceHeldPointerWhereItIs()
 {
     SDL_Window* window = platform::SdlWindowOf(platform::GetMainWindow());
-    if (!window) return;
-    int x = 0, y = 0, left = 0, top = 0;
-    SDL_GetGlobalMouseState(&x, &y);
-    SDL_GetWindowPosition(window, &left, &top);
-    SDL_WarpMouseInWindow(window, x - left, y - top);
+    int x = 0, y = 0;
+    if (platform::ServerPointerIn(window, &x, &y)) SDL_WarpMouseInWindow(window, x, y);
 }
 
 void SetRelativeMouseMode(bool on)
