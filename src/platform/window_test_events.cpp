@@ -43,31 +43,37 @@ void PushQuitEvent()
     SDL_PushEvent(&event);
 }
 
-bool PushKeyDownEvent(Window* window, int virtualKey, bool alt)
+namespace {
+
+// A key going down or up as SDL queues it; false for a key the window's key
+// table does not know.
+bool KeyEvent(Window* window, int virtualKey, bool down, SDL_Event* event)
 {
     const SDL_Keycode key = KeyOfVirtualKey(virtualKey);
     if (key == SDLK_UNKNOWN) return false;
-    SDL_Event event {};
-    event.type = SDL_KEYDOWN;
-    event.key.windowID = WindowIdOf(window);
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.sym = key;
-    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    *event = SDL_Event {};
+    event->type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event->key.windowID = WindowIdOf(window);
+    event->key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event->key.keysym.sym = key;
+    event->key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    return true;
+}
+
+}  // namespace
+
+bool PushKeyDownEvent(Window* window, int virtualKey, bool alt)
+{
+    SDL_Event event;
+    if (!KeyEvent(window, virtualKey, true, &event)) return false;
     event.key.keysym.mod = alt ? KMOD_LALT : KMOD_NONE;
     return SDL_PushEvent(&event) == 1;
 }
 
 bool PushKeyUpEvent(Window* window, int virtualKey)
 {
-    const SDL_Keycode key = KeyOfVirtualKey(virtualKey);
-    if (key == SDLK_UNKNOWN) return false;
-    SDL_Event event {};
-    event.type = SDL_KEYUP;
-    event.key.windowID = WindowIdOf(window);
-    event.key.state = SDL_RELEASED;
-    event.key.keysym.sym = key;
-    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-    return SDL_PushEvent(&event) == 1;
+    SDL_Event event;
+    return KeyEvent(window, virtualKey, false, &event) && SDL_PushEvent(&event) == 1;
 }
 
 void PushTextInputEvent(Window* window, const char* text)
@@ -152,21 +158,15 @@ void HandOver(const XEvent& event)
 
 bool PushServerKeyEvent(Window* window, int virtualKey, bool down, uint32_t serverTime, bool sdlSawItDown)
 {
-    const SDL_Keycode key = KeyOfVirtualKey(virtualKey);
-    if (key == SDLK_UNKNOWN) return false;
+    SDL_Event made;
+    if (!KeyEvent(window, virtualKey, down, &made)) return false;
+    made.key.repeat = down && sdlSawItDown ? 1 : 0;
     XEvent event {};
     event.xkey.type = down ? KeyPress : KeyRelease;
     event.xkey.time = serverTime;
-    event.xkey.keycode = ServerKeycodeOf(SDL_GetScancodeFromKey(key));
+    event.xkey.keycode = ServerKeycodeOf(made.key.keysym.scancode);
     event.xkey.same_screen = False;  // a key says nothing of the pointer here
     HandOver(event);
-    SDL_Event made {};
-    made.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    made.key.windowID = WindowIdOf(window);
-    made.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    made.key.repeat = down && sdlSawItDown ? 1 : 0;
-    made.key.keysym.sym = key;
-    made.key.keysym.scancode = SDL_GetScancodeFromKey(key);
     return SDL_PushEvent(&made) == 1;
 }
 
