@@ -42,8 +42,8 @@ struct InputEvent {
     int32_t dx = 0;         // motion; the wheel's notches in dy, positive away from the user
     int32_t dy = 0;
     char text[32] = {};     // typed text, UTF-8
-    // The pointer when it happened, in back-buffer pixels. While an
-    // exclusive mouse holds it, it is where the hidden pointer went.
+    // The pointer when it happened, in back-buffer pixels, also while an
+    // exclusive mouse hides it (see event_stamps.h).
     bool pointerKnown = false;
     bool pointerInWindow = false;
     double x = 0.0;
