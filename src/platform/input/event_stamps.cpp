@@ -186,11 +186,6 @@ struct Stamps {
     std::vector<uint32_t> movesAwaitingTime;
     std::vector<uint32_t> movesAwaitingPlace;
 
-    // Where the server last had the pointer.
-    bool placeKnown = false;
-    int x = 0;
-    int y = 0;
-
     // The keys the server has down, by keycode, as its keymaps and key
     // events tell.
     std::bitset<256> keysDown;
@@ -228,11 +223,6 @@ void NoteServerEvent(Stamps& stamps, const ServerEvent& told, uint32_t now)
     stamp.placed = told.placed;
     stamp.x = told.x;
     stamp.y = told.y;
-    if (told.placed) {
-        stamps.placeKnown = true;
-        stamps.x = told.x;
-        stamps.y = told.y;
-    }
     stamps.runKinds = kNone;
     stamps.runRepeats = false;
     stamps.run = stamp;
@@ -287,13 +277,10 @@ void StampSdlEvent(Stamps& stamps, SDL_Event& event, uint32_t now)
             if (stamps.runRepeats) event.key.repeat = 1;
         }
     } else if (kind != kNone) {
+        // A move may be made of an X event still to come, which then tells
+        // when and where; until it does, SDL's place stands.
         stamps.runKinds = kNone;
-        // A move made of an X event to come: where the pointer was last
-        // seen until that event says where it went.
         awaits = kind == kMove;
-        stamp.placed = awaits && stamps.placeKnown;
-        stamp.x = stamps.x;
-        stamp.y = stamps.y;
     }
     const uint32_t serial = NewSerial(stamps, stamp, event);
     if (awaits) stamps.movesAwaitingTime.push_back(serial);
@@ -334,7 +321,6 @@ void StartStampingEvents()
         stamps.runKinds = kNone;
         stamps.movesAwaitingTime.clear();
         stamps.movesAwaitingPlace.clear();
-        stamps.placeKnown = false;
         stamps.keysDown.reset();
     }
     // SDL holds a lock of its own while it calls the filter: set it with
