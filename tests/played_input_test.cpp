@@ -536,8 +536,9 @@ TEST_F(PlayedInput, APressActsOnTheSelectionTheMovesBeforeItLeft)
 }
 
 // Two clicks 600 ms apart read in one slow frame are two clicks (two drags),
-// not a double click; two clicks 450 ms apart read frames apart are one
-// (the cursor point goes where the crosshair is).
+// not a double click; two clicks 450 ms apart, read in frames of 300 ms
+// that leave the second waiting most of one (720 ms after the first was
+// read), are one (the cursor point goes where the crosshair is).
 TEST_F(PlayedInput, ClicksAreTimedWhenTheyWereMade)
 {
     CScene& scene = Scene();
@@ -554,9 +555,11 @@ TEST_F(PlayedInput, ClicksAreTimedWhenTheyWereMade)
     EXPECT_EQ(scene.cursor3D.x, cursor.x);
 
     Wait(1000);
+    SetPassTime(300);
+    const Vector3 before = scene.cursor3D;
     DoubleClick(centre, 450);
     Pass(2);
-    EXPECT_NE(scene.cursor3D.z, cursor.z);
+    EXPECT_NE(scene.cursor3D.z, before.z);
 }
 
 // With Space held the aim follows the mouse: a double click on a box sets

@@ -5,7 +5,6 @@
 //   - Messages and the pump
 //   - Placement
 //   - Cursor, painting, About box
-//   - Synthetic events
 #include "platform/window.h"
 
 #include <SDL.h>
@@ -31,11 +30,10 @@
 
 #include "platform/gpu/gl_names.h"
 #include "platform/imgui_backends.h"
-#include "platform/input/event_times.h"
+#include "platform/input/event_stamps.h"
 #include "platform/input/input_events.h"
 #include "platform/message_box.h"
 #include "platform/window_internal.h"
-#include "platform/window_test_events.h"
 
 namespace platform {
 
@@ -140,6 +138,8 @@ int VirtualKeyOf(SDL_Keycode key)
     return 0;
 }
 
+}  // namespace
+
 SDL_Keycode KeyOfVirtualKey(int virtualKey)
 {
     if (virtualKey >= 'A' && virtualKey <= 'Z') return SDLK_a + (virtualKey - 'A');
@@ -149,6 +149,8 @@ SDL_Keycode KeyOfVirtualKey(int virtualKey)
         if (pair.virtualKey == virtualKey) return pair.key;
     return SDLK_UNKNOWN;
 }
+
+namespace {
 
 // The accelerator table: Alt with the character key '/' or '?'. The '?' is
 // the shifted '/' on most layouts, so both arrive with the slash key code.
@@ -258,7 +260,7 @@ Window* CreateMainWindow(const char* title, WindowProc proc, std::string* failur
     quitPosted = false;
     cursorKnown = false;
     cursorLeft = false;
-    StartStampingEventTimes();
+    StartStampingEvents();
     ::ForgetInputOfEarlierWindows();
     return window;
 }
@@ -273,7 +275,7 @@ void DestroyMainWindow(Window* window)
     ++glGeneration;
     if (mainWindow == window) mainWindow = nullptr;
     LiveWindows().erase(std::find(LiveWindows().begin(), LiveWindows().end(), window));
-    if (LiveWindows().empty()) StopStampingEventTimes();
+    if (LiveWindows().empty()) StopStampingEvents();
     delete window;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -312,11 +314,18 @@ void NoteCursor(int windowX, int windowY)
 void HandleEvent(const SDL_Event& event)
 {
     // The pointer first, so the input log records each event where the
-    // pointer was when it happened.
+    // pointer was when it happened: where the X server had it, which SDL
+    // does not know for a click made while it held the mouse.
+    const EventStamp stamp = StampOf(event);
+    if (stamp.placed) NoteCursor(stamp.x, stamp.y);
     switch (event.type) {
-    case SDL_MOUSEMOTION: NoteCursor(event.motion.x, event.motion.y); break;
+    case SDL_MOUSEMOTION:
+        if (!stamp.placed) NoteCursor(event.motion.x, event.motion.y);
+        break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: NoteCursor(event.button.x, event.button.y); break;
+    case SDL_MOUSEBUTTONUP:
+        if (!stamp.placed) NoteCursor(event.button.x, event.button.y);
+        break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_LEAVE) cursorLeft = true;
         break;
@@ -349,6 +358,7 @@ int PumpMessages(int* exitCode)
 {
     SDL_Event event;
     while (!quitPosted && SDL_PollEvent(&event)) HandleEvent(event);
+    NoteEventsDrained();
     if (quitPosted) {
         quitPosted = false;
         if (exitCode) *exitCode = quitCode;
@@ -480,106 +490,6 @@ void ShowAboutBox()
 {
     ShowMessageBox("Vesk, Version 1.0\nBuild worlds of blocks, light them and walk through them.", "About Vesk",
                    MB_OK | MB_ICONINFORMATION);
-}
-
-// ---------------------------------------------------------------------------
-// Synthetic events
-// ---------------------------------------------------------------------------
-
-void PushWindowCloseEvent(Window* window)
-{
-    SDL_Event event {};
-    event.type = SDL_WINDOWEVENT;
-    event.window.event = SDL_WINDOWEVENT_CLOSE;
-    event.window.windowID = IsLive(window) ? SDL_GetWindowID(window->sdl) : 0;
-    SDL_PushEvent(&event);
-}
-
-void PushQuitEvent()
-{
-    SDL_Event event {};
-    event.type = SDL_QUIT;
-    SDL_PushEvent(&event);
-}
-
-bool PushKeyDownEvent(Window* window, int virtualKey, bool alt)
-{
-    const SDL_Keycode key = KeyOfVirtualKey(virtualKey);
-    if (key == SDLK_UNKNOWN) return false;
-    SDL_Event event {};
-    event.type = SDL_KEYDOWN;
-    event.key.windowID = IsLive(window) ? SDL_GetWindowID(window->sdl) : 0;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.sym = key;
-    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-    event.key.keysym.mod = alt ? KMOD_LALT : KMOD_NONE;
-    return SDL_PushEvent(&event) == 1;
-}
-
-bool PushKeyUpEvent(Window* window, int virtualKey)
-{
-    const SDL_Keycode key = KeyOfVirtualKey(virtualKey);
-    if (key == SDLK_UNKNOWN) return false;
-    SDL_Event event {};
-    event.type = SDL_KEYUP;
-    event.key.windowID = IsLive(window) ? SDL_GetWindowID(window->sdl) : 0;
-    event.key.state = SDL_RELEASED;
-    event.key.keysym.sym = key;
-    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-    return SDL_PushEvent(&event) == 1;
-}
-
-void PushTextInputEvent(Window* window, const char* text)
-{
-    SDL_Event event {};
-    event.type = SDL_TEXTINPUT;
-    event.text.windowID = IsLive(window) ? SDL_GetWindowID(window->sdl) : 0;
-    SDL_strlcpy(event.text.text, text ? text : "", sizeof event.text.text);
-    SDL_PushEvent(&event);
-}
-
-void PushMouseButtonEvent(Window* window, int button, bool down, int x, int y)
-{
-    SDL_Event event {};
-    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.windowID = IsLive(window) ? SDL_GetWindowID(window->sdl) : 0;
-    event.button.button = static_cast<Uint8>(button == 0 ? SDL_BUTTON_LEFT : button == 1 ? SDL_BUTTON_RIGHT : SDL_BUTTON_MIDDLE);
-    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.button.clicks = 1;
-    event.button.x = x;
-    event.button.y = y;
-    SDL_PushEvent(&event);
-}
-
-void PushMouseWheelEvent(Window* window, int notches)
-{
-    SDL_Event event {};
-    event.type = SDL_MOUSEWHEEL;
-    event.wheel.windowID = IsLive(window) ? SDL_GetWindowID(window->sdl) : 0;
-    event.wheel.y = notches;
-    event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-    SDL_PushEvent(&event);
-}
-
-void PushFocusEvent(Window* window, bool gained)
-{
-    SDL_Event event {};
-    event.type = SDL_WINDOWEVENT;
-    event.window.windowID = IsLive(window) ? SDL_GetWindowID(window->sdl) : 0;
-    event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-    SDL_PushEvent(&event);
-}
-
-void PushMouseMotionEvent(Window* window, int x, int y, int dx, int dy)
-{
-    SDL_Event event {};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.windowID = IsLive(window) ? SDL_GetWindowID(window->sdl) : 0;
-    event.motion.x = x;
-    event.motion.y = y;
-    event.motion.xrel = dx;
-    event.motion.yrel = dy;
-    SDL_PushEvent(&event);
 }
 
 }  // namespace platform

@@ -124,8 +124,9 @@ void ShowMainWindow(Window* window, bool show);
 // Cursor, painting, About box
 // ---------------------------------------------------------------------------
 
-// GetCursorPos + ScreenToClient: the last cursor position seen in drained
-// mouse events, in pixels of the back buffer the program draws: the picture
+// GetCursorPos + ScreenToClient: the last cursor position the drained events
+// told (where the X server had the pointer as it made each one, or else
+// where SDL saw it), in pixels of the back buffer the program draws: the picture
 // is scaled to whatever size the window has (full screen at another mode,
 // a window resized by the system), and the pointer with it. False until the
 // pump has seen one.

@@ -11,6 +11,10 @@
 namespace platform {
 
 SDL_Window* SdlWindowOf(Window* window);
+
+// The SDL key of a Windows virtual-key code; SDLK_UNKNOWN for one the
+// window's key table does not know.
+SDL_Keycode KeyOfVirtualKey(int virtualKey);
 SDL_GLContext GlContextOf(Window* window);
 
 // Makes the window's GL context current; false when it has none.

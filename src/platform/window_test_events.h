@@ -2,6 +2,9 @@
 // so the pump sees them exactly like real ones under any video driver.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
+
 namespace platform {
 
 struct Window;
@@ -26,5 +29,25 @@ void PushMouseButtonEvent(Window* window, int button, bool down, int x, int y);
 // A turn of the wheel by `notches`, positive away from the user, wherever
 // the pointer is.
 void PushMouseWheelEvent(Window* window, int notches);
+
+// Events as SDL hands them over under X11: first the X server's own event,
+// which tells when it was made by the server's clock, where the pointer
+// was and which keys were down, then what SDL makes of it, which knows only
+// what SDL has seen. They drive what the window reads from the server where
+// no X server runs. Places are in window coordinates.
+//
+// A key pressed or let go. SDL makes a key-down of a press with its own
+// repeat flag, which it sets only when it saw the key go down before.
+bool PushServerKeyEvent(Window* window, int virtualKey, bool down, uint32_t serverTime, bool sdlSawItDown);
+// The keys the server reports down as the window gets the focus or the
+// pointer (the keymap after FocusIn or EnterNotify); SDL makes nothing of it.
+bool PushServerKeymap(Window* window, std::initializer_list<int> virtualKeysDown);
+// A button pressed or let go with the pointer at (x, y); SDL reports it
+// where it last saw the pointer, (sdlX, sdlY).
+void PushServerButtonEvent(Window* window, int button, bool down, uint32_t serverTime, int x, int y, int sdlX,
+                           int sdlY);
+// The pointer moved to (x, y). SDL makes a move of it, queued before the X
+// event as it does, only while it does not hold the mouse (`sdlMoves`).
+void PushServerPointerMove(Window* window, uint32_t serverTime, int x, int y, bool sdlMoves);
 
 }  // namespace platform

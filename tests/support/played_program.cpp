@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int kShift = 0x10;
+// How far the X server's clock reads from the program's.
+constexpr uint32_t kServerClockAhead = 0x7654321u;
 
 }  // namespace
 
@@ -123,6 +125,31 @@ void PlayedProgram::Button(int button, bool down, const ImVec2& at)
 void PlayedProgram::Wheel(int notches) { platform::PushMouseWheelEvent(gpu().Window(), notches); }
 
 void PlayedProgram::Focus(bool gained) { platform::PushFocusEvent(gpu().Window(), gained); }
+
+void PlayedProgram::ServerKey(int virtualKey, bool down, bool sdlSawItDown)
+{
+    ASSERT_TRUE(platform::PushServerKeyEvent(gpu().Window(), virtualKey, down, clock_ + kServerClockAhead, sdlSawItDown));
+}
+
+void PlayedProgram::ServerKeymap(std::initializer_list<int> virtualKeysDown)
+{
+    ASSERT_TRUE(platform::PushServerKeymap(gpu().Window(), virtualKeysDown));
+}
+
+void PlayedProgram::ServerClick(const ImVec2& at, const ImVec2& sdlAt)
+{
+    const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+    const int sdlX = static_cast<int>(sdlAt.x), sdlY = static_cast<int>(sdlAt.y);
+    platform::PushServerButtonEvent(gpu().Window(), 0, true, clock_ + kServerClockAhead, x, y, sdlX, sdlY);
+    platform::PushServerButtonEvent(gpu().Window(), 0, false, clock_ + kServerClockAhead, x, y, sdlX, sdlY);
+}
+
+void PlayedProgram::ServerMove(const ImVec2& at, bool sdlMoves)
+{
+    if (sdlMoves) pointer_ = at;
+    platform::PushServerPointerMove(gpu().Window(), clock_ + kServerClockAhead, static_cast<int>(at.x),
+                                    static_cast<int>(at.y), sdlMoves);
+}
 
 void PlayedProgram::Click(const ImVec2& at)
 {

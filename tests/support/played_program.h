@@ -62,6 +62,19 @@ protected:
     void Wheel(int notches);  // positive away from the user
     void Focus(bool gained);
 
+    // Events as an X server makes them and SDL hands them over (see
+    // platform/window_test_events.h), made now by the server's clock, which
+    // reads far from the program's. A key-down SDL makes of a press carries
+    // SDL's repeat flag, set when SDL saw the key go down before.
+    void ServerKey(int virtualKey, bool down, bool sdlSawItDown = false);
+    // The keys down as the window gets the focus back.
+    void ServerKeymap(std::initializer_list<int> virtualKeysDown);
+    // A click made at `at`, which SDL places where it last saw the pointer.
+    void ServerClick(const ImVec2& at, const ImVec2& sdlAt);
+    // The pointer moved to `at`; SDL makes no move of it while it holds
+    // the mouse.
+    void ServerMove(const ImVec2& at, bool sdlMoves);
+
     // Where the item at `path` of the window `draw` makes lies on the screen,
     // found in a scratch interface of the same size, font and style.
     ImVec2 PointOver(const char* windowName, std::initializer_list<testing_support::IdPart> path,

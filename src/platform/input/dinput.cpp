@@ -16,11 +16,12 @@
 #include <optional>
 #include <vector>
 
-#include "platform/input/event_times.h"
+#include "platform/input/event_stamps.h"
 #include "platform/input/fake_input.h"
 #include "platform/input/input_events.h"
 #include "platform/input/input_log.h"
 #include "platform/input/scan_codes.h"
+#include "platform/input/server_pointer.h"
 #include "platform/window_internal.h"
 
 namespace dinput {
@@ -101,12 +102,27 @@ int SdlButton(int directInputButton)
 // ---------------------------------------------------------------------------
 // What the layer asks of the system: relative mouse mode, joysticks, haptics.
 // ---------------------------------------------------------------------------
+
+// While SDL holds the mouse it follows the pointer by relative motion alone,
+// and when it lets go it puts the pointer back where that motion took it:
+// away from where the user put it with anything that sends none (a tablet,
+// xdotool), under what the user clicks next. So it learns first where the
+// server has the pointer (a warp while it holds the mouse moves nothing),
+// and lets go there.
+void PlaceHeldPointerWhereItIs()
+{
+    SDL_Window* window = platform::SdlWindowOf(platform::GetMainWindow());
+    int x = 0, y = 0;
+    if (platform::ServerPointerIn(window, &x, &y)) SDL_WarpMouseInWindow(window, x, y);
+}
+
 void SetRelativeMouseMode(bool on)
 {
     if (System().fake) {
         System().fakeRelativeMode = on;
         return;
     }
+    if (!on && SDL_GetRelativeMouseMode()) PlaceHeldPointerWhereItIs();
     // Without a video driver that supports it SDL refuses; relative motion still
     // arrives in the motion events, so the mouse keeps working, only not captured.
     SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/input/event_times.h"
+#include "platform/input/event_stamps.h"
 #include "platform/input/scan_codes.h"
 
 namespace platform {
@@ -23,11 +23,16 @@ struct Span {
     uint32_t to = 0;
 };
 
+// A key is down as the log records it, or down since before: it went down
+// while input was silenced or another window had the keyboard, and nothing
+// acts on it until it is let go and pressed again.
+enum class Key : uint8_t { Up, Down, DownBefore };
+
 struct InputLog {
     std::deque<InputEvent> pending;
     uint32_t lastSequence = 0;
     uint32_t generation = 0;
-    bool keys[SDL_NUM_SCANCODES] = {};
+    Key keys[SDL_NUM_SCANCODES] = {};
     bool buttons[kButtons] = {};
     bool focused = true;  // the window starts with the focus (offscreen windows never get it)
     std::vector<Span> silenced;
@@ -72,24 +77,43 @@ bool StartsSomething(const SDL_Event& event)
     }
 }
 
+// A key going down or up: false when it is no news to record. A key that
+// is down already repeats (the system repeats a key held down); one that
+// goes down silenced, or that the system reports repeating though the log
+// never saw it go down, is down since before: its release is no news
+// either.
+bool DescribeKey(const SDL_Event& event, bool silenced, InputEvent& record)
+{
+    const int scancode = event.key.keysym.scancode;
+    if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES) return false;
+    Key& key = Log().keys[scancode];
+    if (event.type == SDL_KEYDOWN) {
+        if (key != Key::Up) return false;
+        if (silenced || event.key.repeat) {
+            key = Key::DownBefore;
+            return false;
+        }
+        key = Key::Down;
+        record.kind = InputEvent::Kind::KeyDown;
+    } else {
+        const bool seen = key == Key::Down;
+        key = Key::Up;
+        if (!seen) return false;
+        record.kind = InputEvent::Kind::KeyUp;
+    }
+    record.scancode = scancode;
+    record.dik = dinput::DikFromScancode(scancode);
+    return true;
+}
+
 // Fills `record` for an SDL event that is input; false for anything else,
 // and for a change to the state a key or button already has.
-bool Describe(const SDL_Event& event, InputEvent& record)
+bool Describe(const SDL_Event& event, bool silenced, InputEvent& record)
 {
     InputLog& log = Log();
     switch (event.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        const int scancode = event.key.keysym.scancode;
-        if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES) return false;
-        const bool down = event.type == SDL_KEYDOWN;
-        if (log.keys[scancode] == down) return false;
-        log.keys[scancode] = down;
-        record.kind = down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
-        record.scancode = scancode;
-        record.dik = dinput::DikFromScancode(scancode);
-        return true;
-    }
+    case SDL_KEYUP: return DescribeKey(event, silenced, record);
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         const int button = DirectInputButton(event.button.button);
@@ -124,7 +148,7 @@ bool Describe(const SDL_Event& event, InputEvent& record)
         case SDL_WINDOWEVENT_FOCUS_LOST:
             // Keys and buttons released in another window are never reported to this one.
             log.focused = false;
-            std::memset(log.keys, 0, sizeof log.keys);
+            std::fill(std::begin(log.keys), std::end(log.keys), Key::Up);
             std::memset(log.buttons, 0, sizeof log.buttons);
             record.kind = InputEvent::Kind::FocusLost;
             return true;
@@ -165,10 +189,12 @@ bool MergeIntoLast(const InputEvent& record)
 
 bool RecordInputEvent(const SDL_Event& event, const PointerNow& pointer, InputEvent* recorded)
 {
-    const uint32_t made = MadeTimeOf(event);
-    if (StartsSomething(event) && Silenced(made)) return false;
+    const uint32_t made = StampOf(event).time;
+    const bool silenced = StartsSomething(event) && Silenced(made);
+    // A silenced key still goes down: what repeats it afterwards is no press.
+    if (silenced && event.type != SDL_KEYDOWN) return false;
     InputEvent record;
-    if (!Describe(event, record)) return false;
+    if (!Describe(event, silenced, record)) return false;
     InputLog& log = Log();
     record.sequence = ++log.lastSequence;
     record.time = made;
@@ -206,7 +232,7 @@ void ForgetRecordedInput()
 {
     InputLog& log = Log();
     log.pending.clear();
-    std::memset(log.keys, 0, sizeof log.keys);
+    std::fill(std::begin(log.keys), std::end(log.keys), Key::Up);
     std::memset(log.buttons, 0, sizeof log.buttons);
     log.focused = true;
     log.silenced.clear();

@@ -35,15 +35,15 @@ struct InputEvent {
     };
     Kind kind = Kind::Motion;
     uint32_t sequence = 0;  // 1, 2, 3... over every event of the run (a merged run keeps its last)
-    uint32_t time = 0;      // when it was made, on TimeGetTime's clock (input/event_times.h)
+    uint32_t time = 0;      // when it was made, on TimeGetTime's clock (event_stamps.h)
     int scancode = 0;       // a key's SDL scancode
     uint8_t dik = 0;        // and its DirectInput scan code (0 for a key DirectInput has none for)
     int button = -1;        // DirectInput's numbering: 0 left, 1 right, 2 middle
     int32_t dx = 0;         // motion; the wheel's notches in dy, positive away from the user
     int32_t dy = 0;
     char text[32] = {};     // typed text, UTF-8
-    // The pointer when it happened, in back-buffer pixels. While an
-    // exclusive mouse holds it, it is where the hidden pointer went.
+    // The pointer when it happened, in back-buffer pixels, also while an
+    // exclusive mouse hides it (see event_stamps.h).
     bool pointerKnown = false;
     bool pointerInWindow = false;
     double x = 0.0;
@@ -58,10 +58,13 @@ struct PointerNow {
     double y = 0.0;
 };
 
-// Records one drained SDL event; false for what is no input (and for the
-// system's key repeats: a key held down is no new event, nor is the release
-// of one that is not down). `recorded` is this event alone, also when it was
-// merged into the run of moves or turns before it.
+// Records one drained SDL event; false for what is no input, and for keys
+// that are no news: the system's repeats of a key held down, and a key that
+// went down while input was silenced or without the log seeing it go down
+// (the system reports it repeating), which is down since before until it
+// is let go, and that release. Such a key acts only when pressed again.
+// `recorded` is this event alone, also when it was merged into the run of
+// moves or turns before it.
 bool RecordInputEvent(const SDL_Event& event, const PointerNow& pointer, InputEvent* recorded);
 
 // The events recorded and not taken yet, oldest first; TakeInputEvents
@@ -76,7 +79,8 @@ uint32_t InputLogGeneration();
 // While a message box showed, the program answered nothing but the box: what
 // the user did to the window meanwhile, made from `from` to `to` (on
 // TimeGetTime's clock), is not recorded when it is drained afterwards. A
-// release still is, so nothing pressed before stays held.
+// release still is, so nothing pressed before stays held; a key pressed
+// meanwhile is down since before.
 void SilenceInputMadeBetween(uint32_t from, uint32_t to);
 
 // What the recorded events leave held now.
