@@ -121,6 +121,10 @@ void InputRouter::Route(const ProgramInput& program)
     pointerShown_ = !(program.takesInput && program.pointerHeld);
 
     InterfaceFrameSoFar frame;
+    // A drag the interface follows may have begun passes ago: its release
+    // still waits for the frame that shows its last move.
+    for (int button = 0; button < kButtons; ++button)
+        frame.buttonHeld = frame.buttonHeld || (buttonDown_[button] && buttonFed_[button]);
     size_t taken = 0;
     for (const InputEvent& event : platform::PendingInputEvents()) {
         RoutedEvent routed = Decide(event, program);
