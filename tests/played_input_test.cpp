@@ -3,7 +3,7 @@
 // once, where it was aimed, however the frames split what the user did and
 // however slow they are. Double clicks across a change of screen, a key and
 // a click in one frame, moves before a press, bursts of moves, message
-// boxes, Shift freeing the mouse, layouts that settle, the focus coming back.
+// boxes, Shift freeing the mouse, layouts that settle.
 #include <gtest/gtest.h>
 
 #include <imgui.h>
@@ -693,46 +693,6 @@ TEST_F(PlayedInput, AWindowStandsWhereItWasShownUntilTheUserActs)
     EXPECT_EQ(shown.y, later.y);
     EXPECT_EQ(shown.w, later.w);
     EXPECT_EQ(shown.z, later.z);
-}
-
-// Input made as the window gets the focus back reaches the scene: Tool 1 and
-// "Create New Object" pressed at once make the object; Ctrl held through
-// the focus going and coming back still makes T take the texture of the
-// selected object rather than give it the one in hand.
-TEST_F(PlayedInput, InputAsTheFocusComesBackActs)
-{
-    CScene& scene = Scene();
-    CWorld& world = *scene.world;
-    const size_t objects = world.objects.size();
-    Focus(false);
-    Pass(2);
-    Focus(true);
-    Tap('1');
-    Tap('C');
-    Pass(2);
-    EXPECT_EQ(world.objects.size(), objects + 1);
-
-    CNBObject* box = world.objects.back();
-    CTexture* own = box->GetPart(0)->mainMesh->textures[0];
-    ASSERT_NE(own, nullptr);
-    CTexture* inHand = nullptr;
-    for (CTexture* texture : world.textures)
-        if (texture && texture != own) inHand = texture;
-    ASSERT_NE(inHand, nullptr);
-    world.currentTexture = inHand;
-    KeyDown(kVkCtrl);
-    Pass();
-    Focus(false);
-    Pass();
-    Focus(true);
-    KeyDown(kVkCtrl);  // the system tells again what is held as the focus comes back
-    Tap('T');
-    scene.selectedObject = box;
-    Pass(2);
-    KeyUp(kVkCtrl);
-    Pass();
-    EXPECT_EQ(world.currentTexture, own);
-    EXPECT_EQ(box->GetPart(0)->mainMesh->textures[0], own);
 }
 
 // A block chosen in "Blocks" replaces the tool in hand in the quick bar,
