@@ -1,8 +1,8 @@
 // Bullet's own work timed from its callbacks: its simulation steps from the
 // tick callbacks (on the clock and in the stepping thread's processor time,
-// which another process's load on the machine does not lengthen), and a pair
-// search from the pairs offered to the pair cache. Header-only; Bullet and
-// POSIX clocks.
+// which another process's load on the machine does not lengthen), a pair
+// search from the pairs offered to the pair cache, and the start of a scene's
+// teardown from the pairs it drops. Header-only; Bullet and POSIX clocks.
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
@@ -100,6 +100,45 @@ private:
     bool armed_ = false;
     mutable long offered_ = 0;
     mutable Clock::time_point first_, last_;
+};
+
+// When a scene's teardown began: the first contact pair the pair cache
+// dropped since `steps` last counted a simulation step. The teardown starts
+// by dropping every pair at once; the pairs a step drops (of boxes that
+// parted) are only taken for the start until that step is counted. Installed
+// as the cache's ghost-pair callback, which hears of pairs only; it must
+// outlive the cache's use of it. Began() is false until a pair was dropped.
+class TeardownClock : public btOverlappingPairCallback {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit TeardownClock(const StepClock& steps) : steps_(steps) {}
+
+    void Watch(btOverlappingPairCache* cache)
+    {
+        began_ = false;
+        if (cache) cache->setInternalGhostPairCallback(this);
+    }
+    bool Began() const { return began_; }
+    Clock::time_point BeganAt() const { return beganAt_; }
+
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy*, btBroadphaseProxy*) override { return nullptr; }
+    void* removeOverlappingPair(btBroadphaseProxy*, btBroadphaseProxy*, btDispatcher*) override
+    {
+        if (!began_ || steps_.steps != stepsAtStart_) {
+            began_ = true;
+            stepsAtStart_ = steps_.steps;
+            beganAt_ = Clock::now();
+        }
+        return nullptr;
+    }
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy*, btDispatcher*) override {}
+
+private:
+    const StepClock& steps_;
+    bool began_ = false;
+    int stepsAtStart_ = 0;
+    Clock::time_point beganAt_;
 };
 
 }  // namespace bench_bullet

@@ -16,10 +16,11 @@
 //   - scene frames until the physics has made `steps` steps (3 by default)
 //     since: the resident size then, less the blank world's, is what the boxes
 //     cost with their contacts and sounds;
-//   - the world saved, then "Quit to Menu" at once: from the start of the
-//     frame in which it is pressed to the front end, beside the length of
-//     that scene frame (its physics step, and the rest of the frame before),
-//     with the peak resident size meanwhile beside the world's own peak;
+//   - the world saved, then "Quit to Menu" at once: the teardown after the
+//     scene frame that handles the press (from the first contact the
+//     teardown drops to the front end), and beside it the whole time from
+//     the press, with the peak resident size meanwhile beside the world's
+//     own peak;
 //   - the resident size in the front end then, beside the one before entering.
 // The baseline of a box's cost is the same world read from its file: a second
 // process of this program opens it from the worlds list and runs frames until
@@ -38,6 +39,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -153,6 +155,7 @@ struct GenerateRun {
     FrontEnd frontEnd;
     bench_bullet::StepClock physics;
     bench_bullet::PairSearchClock pairSearch;
+    bench_bullet::TeardownClock teardown{physics};
     plain_bullet::DescriptionWriter description;  // of the boxes as made, for the plain-Bullet reference
     std::string descriptionPath;
     Step step = kFrontEnd;
@@ -176,9 +179,9 @@ struct GenerateRun {
     long boxesMb = 0;
     size_t soundInstances = 0;
     long worldPeakMb = 0;
-    double leaveSeconds = 0.0;
-    double leaveStepSeconds = 0.0;   // the physics step in the frame that handles the press
-    double leaveFrameSeconds = 0.0;  // the scene frame before the press, less its physics step
+    double leaveSeconds = 0.0;          // from the press to the front end
+    double leaveStepSeconds = 0.0;      // the physics step in the frame that handles the press
+    double teardownSeconds = 0.0;       // after that frame, to the front end; NaN when not seen
     long leavePeakMb = 0;
     long frontEndAfterMb = 0;
 
@@ -280,14 +283,10 @@ struct GenerateRun {
         case kLeave:
             if (stepPass == 1) platform::PushKeyDownEvent(window, kKeyEscape, false);
             if (stepPass == 2) platform::PushKeyUpEvent(window, kKeyEscape);
-            if (stepPass == 3) physics.Reset();
             if (stepPass == 4) {
                 worldPeakMb = PeakMegabytes();
-                // A scene frame as the one that handles the press, but for its
-                // physics step, which is measured in that frame itself: the
-                // steps of a pile this size vary by seconds from frame to frame.
-                leaveFrameSeconds = lastPassSeconds - physics.seconds;
                 physics.Reset();
+                teardown.Watch(scene->physics.dynamicsWorld->getPairCache());
                 ResetPeak();
                 mark = Clock::now();
                 Press("GM##SceneMenu", {"Quit to Menu"});
@@ -297,6 +296,7 @@ struct GenerateRun {
         case kLeaving:
             if (Game->menuMode == 1 && !Game->scene) {
                 leaveSeconds = SecondsSince(mark);
+                teardownSeconds = teardown.Began() ? SecondsSince(teardown.BeganAt()) : std::nan("");
                 leaveStepSeconds = physics.seconds;
                 leavePeakMb = PeakMegabytes();
                 frontEndAfterMb = ResidentMegabytes();
@@ -437,7 +437,6 @@ void Print(const Shape& shape, const GenerateRun& run, const LoadedFigures& load
     const double loadedKb = loaded.objects > 0 ? (loaded.world - loaded.frontEnd - blankMb) * 1024.0 / boxes : 0.0;
     const double frozen = run.previewSeconds + run.generateSeconds;
     const double pairSearch = run.pairSearch.Seconds();
-    const double leaveFrame = run.leaveStepSeconds + run.leaveFrameSeconds;
     const plain_bullet::Figures& p = plain.figures;
     std::printf("front end before entering     %6ld MB resident\n", run.frontEnd.frontEndMb);
     std::printf("blank world                   %6ld MB resident\n", run.worldMb);
@@ -450,9 +449,10 @@ void Print(const Shape& shape, const GenerateRun& run, const LoadedFigures& load
     std::printf("opened from its file          %6ld MB resident after as many steps (front end %ld MB, %ld "
                 "objects)\n",
                 loaded.world, loaded.frontEnd, loaded.objects);
-    std::printf("leaving                       %8.2f s   of which the scene frame that handles it (about) %.2f s: "
-                "its physics step %.2f s, the rest as much as in the frame before; peak %ld MB (the world's %ld MB)\n",
-                run.leaveSeconds, leaveFrame, run.leaveStepSeconds, run.leavePeakMb, run.worldPeakMb);
+    std::printf("leaving                       %8.2f s   from the press: the scene frame that handles it %.2f s (its "
+                "physics step %.2f s), then the teardown %.2f s; peak %ld MB (the world's %ld MB)\n",
+                run.leaveSeconds, run.leaveSeconds - run.teardownSeconds, run.leaveStepSeconds, run.teardownSeconds,
+                run.leavePeakMb, run.worldPeakMb);
     std::printf("front end after leaving       %6ld MB resident\n", run.frontEndAfterMb);
     std::printf("%s", plain.settings.c_str());
     std::printf("plain Bullet, %ld boxes: added one by one, their pairs found %.2f s (making their bodies %.2f s; "
@@ -476,9 +476,9 @@ void Print(const Shape& shape, const GenerateRun& run, const LoadedFigures& load
                 "   target at most 3 s\n",
                 shape.length, shape.width, shape.height, frozen - pairSearch - run.firstStepSeconds, frozen,
                 run.previewSeconds, run.generateSeconds, pairSearch, run.firstStepSeconds);
-    std::printf("row  leaving right after generating, besides the scene frame that handles the click: %.2f s (%.2f s "
-                "with it), peak %+ld MB over the world's own   target at most 2 s\n",
-                run.leaveSeconds - leaveFrame, run.leaveSeconds, run.leavePeakMb - run.worldPeakMb);
+    std::printf("row  leaving right after generating, the teardown after the frame that handles the click: %.2f s "
+                "(%.2f s from the click), peak %+ld MB over the world's own   target at most 2 s\n",
+                run.teardownSeconds, run.leaveSeconds, run.leavePeakMb - run.worldPeakMb);
     std::printf("row  resident after leaving: %ld MB, before entering %ld MB (%+ld MB)   target within 150 MB\n",
                 run.frontEndAfterMb, run.frontEnd.frontEndMb, run.frontEndAfterMb - run.frontEnd.frontEndMb);
 }

@@ -60,7 +60,29 @@ awk '
 function cells(what, measured, target, verdict) {
     printf "| %-58s | %-62s | %-26s | %-4s |\n", what, measured, target, verdict
 }
-function row(what, measured, target, met) { cells(what, measured, target, met ? "met" : "OVER") }
+# Why a row'"'"'s figures are ones no measurement gives ("" when they are not):
+# one that is not a number or infinite, or a negative time, size or ratio
+# (only a change in MB carries a sign).
+function impossible(measured,    n, t, i, word) {
+    n = split(measured, t, /[ ,;:()]+/)
+    for (i = 1; i <= n; ++i) {
+        word = tolower(t[i])
+        if (word ~ /^[-+]?(nan|inf)/) return "\"" t[i] "\" is not a number"
+        if (word ~ /^-[0-9]*[.]?[0-9]+[a-z]*$/ && !(i < n && t[i + 1] == "MB")) return "\"" t[i] "\" is negative"
+    }
+    return ""
+}
+# A row whose figures are impossible fails whatever its target, and says why
+# below the table.
+function row(what, measured, target, met,    why) {
+    why = impossible(measured)
+    if (why == "") {
+        cells(what, measured, target, met ? "met" : "OVER")
+        return
+    }
+    cells(what, measured, target, "FAIL")
+    failed[++failedCount] = "FAIL " what ": " why ", which no measurement gives"
+}
 function median(list, count,    i, j, t) {
     for (i = 2; i <= count; ++i) for (j = i; j > 1 && list[j - 1] > list[j]; --j) { t = list[j]; list[j] = list[j - 1]; list[j - 1] = t }
     return count % 2 ? list[(count + 1) / 2] : (list[count / 2] + list[count / 2 + 1]) / 2
@@ -119,8 +141,11 @@ FILENAME ~ /object_generators_bench/ && /^row  Generate Objects/ {
     }
 }
 FILENAME ~ /object_generators_bench/ && /^row  leaving right after generating/ {
-    genTeardown = $14 + 0; genLeave = substr($16, 2) + 0
-    for (i = 1; i <= NF; ++i) if ($i == "peak") { genLeavePeak = $(i + 1) + 0; break }
+    # Kept as printed, so that a figure that is no number stays visible.
+    for (i = 1; i <= NF; ++i) {
+        if ($i == "click:" && genTeardown == "") { genTeardown = $(i + 1); genLeave = substr($(i + 3), 2) }
+        if ($i == "peak") genLeavePeak = $(i + 1) + 0
+    }
 }
 FILENAME ~ /object_generators_bench/ && /^row  resident after leaving/ { genKept = substr($11, 2) + 0 }
 END {
@@ -164,8 +189,8 @@ END {
         row("memory per generated box after " steps " physics steps", sprintf("%.1f KB, %.2fx plain Bullet; read from its file %.1f KB", generatedKb, generatedKbRatio, loadedKb), "at most 1.2x plain Bullet", generatedKbRatio <= 1.2)
     if (frozen)
         row("Generate Objects " shape ": freeze besides Bullet", sprintf("%.2f s (frozen %.2f s, less pair search %.2f s, first step %.2f s)", besidesBullet, frozen, pairSearch, firstStep), "at most 3 s", besidesBullet <= 3)
-    if (genLeave)
-        row("leaving right after generating, besides the scene frame", sprintf("%.2f s (%.2f s with it), peak %+d MB over the world peak", genTeardown, genLeave, genLeavePeak), "at most 2 s", genTeardown <= 2)
+    if (genTeardown != "")
+        row("leaving right after generating: the teardown", sprintf("%s s after the frame of the click (%s s from the click), peak %+d MB over the world peak", genTeardown, genLeave, genLeavePeak), "at most 2 s", genTeardown + 0 <= 2)
     if (frozen)
         row("resident after leaving the generated world", sprintf("%+d MB over before entering", genKept), "within 150 MB", genKept <= 150)
     ds = "DirectSound-style"; al = "OpenAL"
@@ -179,6 +204,8 @@ END {
         row("scene frame, 50,000 objects, per drawn object, shadows on", sprintf("%.2f us per drawn object, %.2fx the plain loop + 3 cascades", perDraw[on], ratio[on]), "at most 1.2x the plain loop", ratio[on] <= 1.2)
         row("scene frame, 50,000 objects, memory", sprintf("%.1f KB per object", kilobytes), "at most 12 KB per object", kilobytes <= 12)
     }
+    for (i = 1; i <= failedCount; ++i) print failed[i]
+    if (failedCount) exit 1
 }' "$results/program_bench_startup.txt" "$results/world_file_bench.txt" "$results"/scene_generators_bench[123].txt \
     "$results/render_bench.txt" "$results/sound_instances_bench.txt" "$results"/program_bench_landscape[123].txt \
     "$results/object_generators_bench.txt"

@@ -1,12 +1,14 @@
 // Bodies entering the physics world in bulk: the world, its broadphase and a
 // simple drop end up as entering them one by one into Bullet's own broadphase
-// gives (the static ones already where Bullet moves them after two steps), and
-// the scene's bulk calls (object creation, body rebuilding) leave every body
-// in the world with the shared shapes.
+// gives (the static ones already where Bullet moves them after two steps), the
+// scene's bulk calls (object creation, body rebuilding) leave every body in
+// the world with the shared shapes, and a generated pile moves the same way
+// in every fresh world.
 #include <gtest/gtest.h>
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cstring>
 #include <memory>
 #include <set>
 #include <utility>
@@ -19,6 +21,37 @@
 #include "world/world.h"
 
 namespace {
+
+// Every generated box's body transform after `steps` fixed steps of a pile
+// made by one Generate (Direct Line, 6 x 5, four levels dropped from half a
+// box apart) on the ground of a fresh scene; first its transforms as made.
+std::vector<btTransform> GeneratedPileAfter(int steps, std::vector<btTransform>* made = nullptr)
+{
+    GeneratorScene generator;
+    CScene& scene = generator.scene;
+    generator.UseBlockType(u"Cube");
+    generator.AddGround(40.0f);
+    ObjectGeneratorSettings& settings = scene.generator;
+    settings.lineLengthCount = 6.0f;
+    settings.lineWidthCount = 5.0f;
+    settings.lineHeight = 4.0f;
+    settings.lineHeightOffset = 0.5f;
+    settings.lineAngle = 20.0f;
+    scene.GenerateObjects(kGenerateDirectLine, kGeneratorPreview);
+    scene.GenerateObjects(kGenerateDirectLine, kGeneratorCreate);
+    std::vector<const btRigidBody*> bodies;
+    for (const CNBObject* object : scene.world->objects)
+        if (object->Kind == 2 && object->PhysicBody && object->PhysicBody->Body)
+            bodies.push_back(object->PhysicBody->Body);
+    const auto transforms = [&bodies] {
+        std::vector<btTransform> all;
+        for (const btRigidBody* body : bodies) all.push_back(body->getWorldTransform());
+        return all;
+    };
+    if (made) *made = transforms();
+    for (int step = 0; step < steps; ++step) scene.physics.dynamicsWorld->stepSimulation(1.0 / 60.0, 1, 1.0 / 60.0);
+    return transforms();
+}
 
 btDbvtBroadphase* BroadphaseOf(PhysicsWorld& physics)
 {
@@ -281,4 +314,19 @@ TEST(BulkBodyEntry, TheScenesBulkCallsHoldListedObjectsBodiesBackTillTheClose)
     EXPECT_EQ(world->getCollisionObjectArray()[3], c->PhysicBody->Body);
     EXPECT_FALSE(scene.bulkBodiesOpen);
     CNBObject::Delete(unlisted);
+}
+
+TEST(BulkBodyEntry, TheSameGenerateMovesTheSameInEveryFreshWorld)
+{
+    std::vector<btTransform> made;
+    const std::vector<btTransform> first = GeneratedPileAfter(100, &made);
+    const std::vector<btTransform> second = GeneratedPileAfter(100);
+    ASSERT_EQ(first.size(), 120u) << "more than one scrambled run of bodies";
+    ASSERT_EQ(second.size(), first.size());
+    size_t moved = 0;
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(std::memcmp(&first[i], &second[i], sizeof(btTransform)), 0) << "box " << i;
+        if (first[i].getOrigin().distance(made[i].getOrigin()) > 0.1) ++moved;
+    }
+    EXPECT_GT(moved, 60u) << "the upper levels fell onto the lower ones";
 }

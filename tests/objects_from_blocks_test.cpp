@@ -369,17 +369,22 @@ TEST_F(ObjectsFromBlocks, AGeneratorPreviewOfTheTypeAtTheScaleBecomesTheObjectTh
             << r;
     }
 
-    // A preview of another type, of an animated type or made at another
-    // scale stays the caller's; the object is made anew.
+    // A preview of another type (also one of the same name: the library
+    // may hold two), of an animated type or made at another scale stays the
+    // caller's; the object is made anew.
     BlockType other = Cube();
     other.name = u"Other";
+    BlockType twin = Cube();
+    twin.vertices[7].x = 0.6f;
     BlockType animated = Cube();
     animated.animationMode = 1;
     CNBObject* ofOther = Preview(other, at);
+    CNBObject* ofTwin = Preview(twin, at);
     CNBObject* ofAnimated = Preview(animated, at);
     CNBObject* rescaled = Preview(cube, at);
     scene_.options.previewScale = Vector3{1.0f, 1.0f, 1.0f};
-    for (auto [kept, type] : {std::pair{ofOther, &cube}, std::pair{ofAnimated, &animated}, std::pair{rescaled, &cube}}) {
+    for (auto [kept, type] : {std::pair{ofOther, &cube}, std::pair{ofTwin, &cube}, std::pair{ofAnimated, &animated},
+                              std::pair{rescaled, &cube}}) {
         ASSERT_NE(kept, nullptr);
         CNBObject* held = kept;
         made = scene_.CreateObjectFromPreview(held, type, at.x, at.y, at.z);
@@ -390,7 +395,7 @@ TEST_F(ObjectsFromBlocks, AGeneratorPreviewOfTheTypeAtTheScaleBecomesTheObjectTh
         EXPECT_EQ(MeshOf(made)->positions[7].x, 0.5f);
         CNBObject::Delete(kept);
     }
-    EXPECT_EQ(scene_.world->objects.size(), 5u);
+    EXPECT_EQ(scene_.world->objects.size(), 6u);
 }
 
 TEST_F(ObjectsFromBlocks, GlassObjectsJoinTheFramesTransparentList)

@@ -43,7 +43,7 @@ SharedRenderSetBuffers::ContentHash SharedRenderSetBuffers::Xxh3(const void* dat
 
 SharedRenderSetBuffers::~SharedRenderSetBuffers()
 {
-    for (auto& [buffer, use] : users_) buffer->Release();
+    for (auto& [buffer, record] : records_) buffer->Release();
 }
 
 HResult SharedRenderSetBuffers::Acquire(gpu::Device* device, uint64_t bytes, uint32_t bindFlags, const void* data,
@@ -58,16 +58,16 @@ HResult SharedRenderSetBuffers::Acquire(gpu::Device* device, uint64_t bytes, uin
     if (shareable) {
         const auto [first, last] = byContent_.equal_range(key);
         for (auto candidate = first; candidate != last; ++candidate) {
-            Use& use = users_.at(candidate->second);
-            if (std::memcmp(use.bytes.data(), data, static_cast<size_t>(bytes)) != 0) continue;
-            ++use.count;
+            BufferRecord& record = records_.at(candidate->second);
+            if (std::memcmp(record.madeFrom.data(), data, static_cast<size_t>(bytes)) != 0) continue;
+            ++record.setCount;
             *buffer = candidate->second;
             return S_OK;
         }
     }
-    Use use {key, 1, {}};
+    BufferRecord record{key, 1, {}};
     try {
-        if (shareable) use.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);
+        if (shareable) record.madeFrom.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
@@ -80,17 +80,17 @@ HResult SharedRenderSetBuffers::Acquire(gpu::Device* device, uint64_t bytes, uin
     const HResult result = device->CreateBuffer(&desc, &initial, buffer);
     if (Failed(result)) return result;
     if (shareable) byContent_.emplace(key, *buffer);
-    users_[*buffer] = std::move(use);
+    records_[*buffer] = std::move(record);
     return result;
 }
 
 void SharedRenderSetBuffers::Release(gpu::Buffer*& buffer)
 {
     if (!buffer) return;
-    const auto found = users_.find(buffer);
-    if (found == users_.end()) {
+    const auto found = records_.find(buffer);
+    if (found == records_.end()) {
         buffer->Release();  // not one of the table's
-    } else if (--found->second.count == 0) {
+    } else if (--found->second.setCount == 0) {
         // Only its own entry goes; a buffer of a forgotten device has none.
         const auto [first, last] = byContent_.equal_range(found->second.key);
         for (auto entry = first; entry != last; ++entry) {
@@ -98,7 +98,7 @@ void SharedRenderSetBuffers::Release(gpu::Buffer*& buffer)
             byContent_.erase(entry);
             break;
         }
-        users_.erase(found);
+        records_.erase(found);
         buffer->Release();
     }
     buffer = nullptr;
@@ -108,5 +108,5 @@ void SharedRenderSetBuffers::ForgetDevice()
 {
     byContent_.clear();
     // Nothing is compared with the old buffers' bytes again.
-    for (auto& [buffer, use] : users_) std::vector<uint8_t>().swap(use.bytes);
+    for (auto& [buffer, record] : records_) std::vector<uint8_t>().swap(record.madeFrom);
 }

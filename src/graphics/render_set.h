@@ -103,7 +103,7 @@ public:
     // belong to a device that is gone; those stay counted until released.
     void ForgetDevice();
     // Buffers in use, shared or not.
-    size_t BufferCount() const { return users_.size(); }
+    size_t BufferCount() const { return records_.size(); }
 
 private:
     struct ContentKey {
@@ -115,13 +115,14 @@ private:
     struct ContentKeyHash {
         size_t operator()(const ContentKey& key) const { return static_cast<size_t>(key.hash.low); }
     };
-    struct Use {
+    // What the table knows of one buffer it made.
+    struct BufferRecord {
         ContentKey key;
-        uint32_t count = 0;
-        std::vector<uint8_t> bytes;  // what a buffer of the current device was made from
+        uint32_t setCount = 0;           // render sets drawing from it
+        std::vector<uint8_t> madeFrom;   // its bytes, while it belongs to the current device
     };
 
     ContentHasher hasher_;
     std::unordered_multimap<ContentKey, gpu::Buffer*, ContentKeyHash> byContent_;  // buffers of the current device
-    std::unordered_map<gpu::Buffer*, Use> users_;
+    std::unordered_map<gpu::Buffer*, BufferRecord> records_;
 };

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <string>
@@ -84,7 +83,7 @@ bool BuildBlockMesh(CNBObject& object, const BlockType& type, const Vector3& sca
         const Vector3& position = type.vertices[i];
         if (mode == Positions::kScaled) {
             mesh->unscaledPositions[i] = position;
-            mesh->positions[i] = TimesComponents(position, scale);
+            mesh->positions[i] = type.VertexAtScale(i, scale);
         } else {
             mesh->positions[i] = position;
         }
@@ -320,35 +319,37 @@ namespace {
 
 // Whether a generator preview holds the mesh and render sets that
 // CreateObjectFromBlockType would build for the type now. Previews are made
-// by CreateMeshObject (the block type's mesh at the preview scale, render
-// sets of the scene's driver), so one made of this type - named as it, with
-// its vertices at the current scale - holds them, unless the type is
-// animated (its mesh and render sets then change with the animation).
+// by CreateMeshObject (one part, the block type's mesh at the preview scale,
+// render sets of the scene's driver, no body); the block type knows whether
+// a mesh is its own at a scale, and whether its objects animate their mesh
+// (their render sets then change with the animation).
 bool HoldsBlockMesh(const CScene& scene, const CNBObject& preview, const BlockType& type)
 {
-    if (type.animationMode != 0 || preview.TypeName != type.name || preview.Driver != scene.driver ||
+    if (type.AnimatesMesh() || preview.TypeName != type.name || preview.Driver != scene.driver ||
         preview.PartCount != 1 || !preview.Parts || preview.PhysicBody)
         return false;
     const ObjectPart& part = preview.Parts[0];
     const CPolygonsGrid* mesh = part.mainMesh;
-    if (!mesh || part.furtherMeshes[0] || part.furtherMeshes[1] || part.furtherMeshes[2] || !mesh->positions ||
-        !mesh->unscaledPositions || static_cast<size_t>(mesh->vertexCount) != type.vertices.size())
-        return false;
-    for (size_t i = 0; i < type.vertices.size(); ++i) {
-        const Vector3 scaled = TimesComponents(type.vertices[i], scene.options.previewScale);
-        if (std::memcmp(&mesh->unscaledPositions[i], &type.vertices[i], sizeof(Vector3)) != 0 ||
-            std::memcmp(&mesh->positions[i], &scaled, sizeof(Vector3)) != 0)
-            return false;
-    }
-    return true;
+    if (!mesh || part.furtherMeshes[0] || part.furtherMeshes[1] || part.furtherMeshes[2]) return false;
+    return type.HasVertices(mesh->unscaledPositions, mesh->positions, mesh->vertexCount, scene.options.previewScale);
 }
 
-// Makes `object`, which holds the block type's mesh (and its render sets
-// when `renderSetsMade`), the object CreateObjectFromBlockType makes; frees
-// it on failure.
-CNBObject* FinishBlockObject(CScene& scene, CNBObject* object, BlockType& type, bool renderSetsMade, int addToList,
-                             int makeBody, float x, float y, float z, float nx, float ny, float nz)
+// What an object holding a block type's mesh is to become: the arguments of
+// CreateObjectFromBlockType, and whether its render sets are made already.
+struct BlockObjectRequest {
+    BlockType& type;
+    bool renderSetsMade = false;
+    bool addToList = true;  // joins the world's list of objects
+    bool makeBody = true;
+    Vector3 at;             // where it is placed
+    Vector3 restAlong;      // moved along this until it rests on the plane through `at`; zero leaves it there
+};
+
+// Makes `object`, which holds the block type's mesh, the object
+// CreateObjectFromBlockType makes; frees it on failure.
+CNBObject* FinishBlockObject(CScene& scene, CNBObject* object, const BlockObjectRequest& request)
 {
+    BlockType& type = request.type;
     const ScenePhysics& physics = scene.physics;
     const SceneOptions& options = scene.options;
     object->TypeName = type.name;
@@ -360,26 +361,26 @@ CNBObject* FinishBlockObject(CScene& scene, CNBObject* object, BlockType& type, 
     object->Scale = scale;
     object->WorldMatrix.SetIdentity();
     RotateByBlockAngles(object->WorldMatrix, type);
-    object->WorldMatrix.m[12] = x;
-    object->WorldMatrix.m[13] = y;
-    object->WorldMatrix.m[14] = z;
-    RestOnSurface(*object, mesh, Vector3{nx, ny, nz});
+    object->WorldMatrix.m[12] = request.at.x;
+    object->WorldMatrix.m[13] = request.at.y;
+    object->WorldMatrix.m[14] = request.at.z;
+    RestOnSurface(*object, mesh, request.restAlong);
     object->UpdatePosition();
 
     CopyAnimation(*object, mesh, type);
 
     object->Driver = scene.driver;
-    if (!renderSetsMade) object->PrepareRenderSets(Vector3{});
+    if (!request.renderSetsMade) object->PrepareRenderSets(Vector3{});
     object->ComputeBounds();
     object->Ambient = type.ambient;
     object->Diffuse = type.diffuse;
     object->Specular = type.specular;
     object->Power = type.materialPower;
 
-    if (makeBody) {
+    if (request.makeBody) {
         // Only a listed object can wait for a bulk entry: the entry finds
         // the waiting bodies through the world's list.
-        const bool mayWait = addToList != 0;
+        const bool mayWait = request.addToList;
         btDiscreteDynamicsWorld* bodyWorld = WorldForNewBody(scene, mayWait);
         object->InitODEPhysic();
         if (object->PhysicBody && options.physicsActive) {
@@ -414,7 +415,7 @@ CNBObject* FinishBlockObject(CScene& scene, CNBObject* object, BlockType& type, 
     }
 
     scene.world->LinkObjectTextures(object);
-    if (addToList) {
+    if (request.addToList) {
         try {
             scene.world->objects.push_back(object);
         } catch (const std::bad_alloc&) {
@@ -438,7 +439,8 @@ CNBObject* CScene::CreateObjectFromBlockType(BlockType* type, int addToList, int
         CNBObject::Delete(object);
         return nullptr;
     }
-    return FinishBlockObject(*this, object, *type, false, addToList, makeBody, x, y, z, nx, ny, nz);
+    const BlockObjectRequest request{*type, false, addToList != 0, makeBody != 0, Vector3{x, y, z}, Vector3{nx, ny, nz}};
+    return FinishBlockObject(*this, object, request);
 }
 
 CNBObject* CScene::CreateObjectFromPreview(CNBObject*& preview, BlockType* type, float x, float y, float z)
@@ -447,7 +449,7 @@ CNBObject* CScene::CreateObjectFromPreview(CNBObject*& preview, BlockType* type,
         return CreateObjectFromBlockType(type, 1, 1, x, y, z, 0.0f, 0.0f, 0.0f);
     CNBObject* object = preview;
     preview = nullptr;
-    return FinishBlockObject(*this, object, *type, true, 1, 1, x, y, z, 0.0f, 0.0f, 0.0f);
+    return FinishBlockObject(*this, object, BlockObjectRequest{*type, true, true, true, Vector3{x, y, z}, Vector3{}});
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <utility>
 
 #include "graphics/driver.h"
@@ -67,4 +68,23 @@ void BlockType::ComputeBounds()
         boundsMax = Vector3{std::max(boundsMax.x, v.x), std::max(boundsMax.y, v.y), std::max(boundsMax.z, v.z)};
         boundsMin = Vector3{std::min(boundsMin.x, v.x), std::min(boundsMin.y, v.y), std::min(boundsMin.z, v.z)};
     }
+}
+
+Vector3 BlockType::VertexAtScale(size_t index, const Vector3& scale) const
+{
+    const Vector3& v = vertices[index];
+    return Vector3{v.x * scale.x, v.y * scale.y, v.z * scale.z};
+}
+
+bool BlockType::HasVertices(const Vector3* definedPositions, const Vector3* scaledPositions, size_t count,
+                            const Vector3& scale) const
+{
+    if (!definedPositions || !scaledPositions || count != vertices.size()) return false;
+    for (size_t i = 0; i < count; ++i) {
+        const Vector3 scaled = VertexAtScale(i, scale);
+        if (std::memcmp(&definedPositions[i], &vertices[i], sizeof(Vector3)) != 0 ||
+            std::memcmp(&scaledPositions[i], &scaled, sizeof(Vector3)) != 0)
+            return false;
+    }
+    return true;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,6 +62,15 @@ struct BlockType {
     // boundsMax / boundsMin over the vertices, starting from -/+1.7014117e38
     // (bit patterns 0xFEFFFFFF / 0x7EFFFFFF); without vertices they keep those.
     void ComputeBounds();
+    // Vertex `index` as an object made of the type at `scale` holds it.
+    Vector3 VertexAtScale(size_t index, const Vector3& scale) const;
+    // Whether `definedPositions` and `scaledPositions` (`count` each) are the
+    // type's vertices as defined and at `scale`, bit for bit: the mesh
+    // positions an object made of the type at that scale gets.
+    bool HasVertices(const Vector3* definedPositions, const Vector3* scaledPositions, size_t count,
+                     const Vector3& scale) const;
+    // Objects of the type move their mesh as they animate.
+    bool AnimatesMesh() const { return animationMode != 0; }
 
     uint32_t headWord = 0;
     std::u16string name;           // as written in the file, case kept

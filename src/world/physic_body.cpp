@@ -699,6 +699,12 @@ struct PairSeeker : btDbvt::ICollide {
 // made one after another, so mostly neighbours in space and in memory - in a
 // scrambled order, each run scrambled within. The broadphase's tree comes
 // out shallow, and entering touches memory in runs instead of at random.
+//
+// The order shows in the simulation: the broadphase's tree follows it, and
+// Bullet solves a pile's contacts in the order the tree finds them, so a
+// generated pile moves otherwise than entered in list order (its boxes about
+// 1.4 cm apart from there once settled). Being fixed, the scramble makes the
+// same Generate in a fresh world move the same way, bit for bit.
 void Scramble(std::vector<CPhysicBody*>& holders)
 {
     constexpr size_t kRun = 64;
@@ -750,6 +756,94 @@ void EnterOne(CPhysicBody& holder, btDiscreteDynamicsWorld& world)
     UpdateEnteredAabb(world, holder.Body);
 }
 
+// The bodies of a bulk entry: those waiting, in list order, and the order
+// they enter in.
+struct BulkEntry {
+    std::vector<CPhysicBody*> waiting;
+    std::vector<CPhysicBody*> order;
+    std::vector<int> ids;  // empty, with room for the broadphase ids of `waiting`
+};
+
+bool WaitsForWorld(const CPhysicBody* holder) { return holder && holder->Body && !holder->World; }
+
+// The static bodies scrambled, then the non-static ones scrambled apart
+// (RestoreListOrder puts them back in list order in the world's own list of
+// them). Entered in list order, 100,000 generated boxes took 0.43-0.65 s to
+// enter and 1.2-2.4 s for their pairs; scrambled, 0.20-0.21 s and 0.74-0.82 s
+// (alternated runs). Throws std::bad_alloc.
+BulkEntry PlanBulkEntry(CPhysicBody* const* holders, size_t count)
+{
+    BulkEntry entry;
+    for (size_t i = 0; i < count; ++i)
+        if (WaitsForWorld(holders[i])) entry.waiting.push_back(holders[i]);
+    entry.order.reserve(entry.waiting.size());
+    entry.ids.reserve(entry.waiting.size());
+    std::vector<CPhysicBody*> nonStatic;
+    for (CPhysicBody* holder : entry.waiting)
+        (holder->Body->isStaticObject() ? entry.order : nonStatic).push_back(holder);
+    Scramble(entry.order);
+    Scramble(nonStatic);
+    entry.order.insert(entry.order.end(), nonStatic.begin(), nonStatic.end());
+    return entry;
+}
+
+// Enters the bodies in `order` with the broadphase's pair search held back.
+// Static bodies are made with the box they are entered with (see
+// UpdateEnteredAabb), so each goes into the resting tree once.
+void EnterHoldingPairsBack(const std::vector<CPhysicBody*>& order, btDiscreteDynamicsWorld& world,
+                           btDbvtBroadphase& broadphase)
+{
+    const bool deferred = broadphase.m_deferedcollide;
+    broadphase.m_deferedcollide = true;
+    auto* resting = dynamic_cast<RestingBroadphase*>(&broadphase);
+    if (resting) resting->SetRestingMargin(gContactBreakingThreshold);
+    for (CPhysicBody* holder : order) EnterOne(*holder, world);
+    if (resting) resting->SetRestingMargin(0);
+    broadphase.m_deferedcollide = deferred;
+}
+
+// Back to list order: the places of the bodies entered from `first` on in the
+// world's list of collision objects and from `firstMoving` on in its list of
+// non-static bodies (with each one's place kept in the body), and the
+// broadphase ids (which order the two sides of a pair). No pair holds these
+// proxies yet, so their ids may still change.
+void RestoreListOrder(BulkEntry& entry, btDiscreteDynamicsWorld& world, int first, int firstMoving)
+{
+    btCollisionObjectArray& objects = world.getCollisionObjectArray();
+    btAlignedObjectArray<btRigidBody*>& moving = world.getNonStaticRigidBodies();
+    const int entered = objects.size() - first;
+    if (entered != static_cast<int>(entry.waiting.size())) return;
+    std::vector<int>& ids = entry.ids;
+    for (CPhysicBody* holder : entry.order) ids.push_back(holder->Body->getBroadphaseHandle()->m_uniqueId);
+    std::sort(ids.begin(), ids.end());
+    int place = firstMoving;
+    for (int i = 0; i < entered; ++i) {
+        btRigidBody* body = entry.waiting[static_cast<size_t>(i)]->Body;
+        objects[first + i] = body;
+        body->setWorldArrayIndex(first + i);
+        body->getBroadphaseHandle()->m_uniqueId = ids[static_cast<size_t>(i)];
+        if (body->isStaticObject() || place >= moving.size()) continue;
+        moving[place] = body;
+        body->setUserIndex3(place++);
+    }
+}
+
+// The pairs the held-back search would have found: a static body pairs with
+// non-static ones only, so each non-static body looks for its own (the
+// scene's world holds rigid bodies only).
+void SeekPairsOfMovingBodies(btDiscreteDynamicsWorld& world, btDbvtBroadphase& broadphase)
+{
+    btAlignedObjectArray<btRigidBody*>& moving = world.getNonStaticRigidBodies();
+    PairSeeker seeker;
+    seeker.broadphase = &broadphase;
+    for (int i = 0; i < moving.size(); ++i) {
+        seeker.proxy = static_cast<btDbvtProxy*>(moving[i]->getBroadphaseHandle());
+        if (!seeker.proxy || !seeker.proxy->leaf) continue;
+        const btDbvtVolume& volume = seeker.proxy->leaf->volume;
+        for (btDbvt& set : broadphase.m_sets) set.collideTV(set.m_root, volume, seeker);
+    }
+}
+
 }  // namespace
 
 void CPhysicBody::EnterWorldInBulk(CPhysicBody* const* holders, size_t count, btDiscreteDynamicsWorld* world,
@@ -767,80 +861,24 @@ void CPhysicBody::EnterWorldInBulk(CPhysicBody* const* holders, size_t count, bt
     } clearMarks{holders, count};
     if (!world) return;
 
-    const auto waits = [](const CPhysicBody* holder) { return holder && holder->Body && !holder->World; };
-    std::vector<CPhysicBody*> waiting;  // list order
-    std::vector<CPhysicBody*> order;    // entry order
-    std::vector<int> ids;
+    BulkEntry entry;
     try {
-        for (size_t i = 0; i < count; ++i)
-            if (waits(holders[i])) waiting.push_back(holders[i]);
-        order.reserve(waiting.size());
-        ids.reserve(waiting.size());
-        // The static bodies scrambled, then the non-static ones scrambled
-        // apart (and put back in list order in the world's own list of them
-        // below). Entered in list order, 100,000 generated boxes took
-        // 0.43-0.65 s to enter and 1.2-2.4 s for their pairs; scrambled,
-        // 0.20-0.21 s and 0.74-0.82 s (alternated runs).
-        std::vector<CPhysicBody*> nonStatic;
-        for (CPhysicBody* holder : waiting) (holder->Body->isStaticObject() ? order : nonStatic).push_back(holder);
-        Scramble(order);
-        Scramble(nonStatic);
-        order.insert(order.end(), nonStatic.begin(), nonStatic.end());
+        entry = PlanBulkEntry(holders, count);
     } catch (const std::bad_alloc&) {
         // No room to sort them: one by one, in list order.
         for (size_t i = 0; i < count; ++i)
-            if (waits(holders[i])) EnterOne(*holders[i], *world);
+            if (WaitsForWorld(holders[i])) EnterOne(*holders[i], *world);
         return;
     }
-    if (waiting.empty()) return;
+    if (entry.waiting.empty()) return;
     if (!broadphase || world->getBroadphase() != broadphase) {
-        for (CPhysicBody* holder : waiting) EnterOne(*holder, *world);
+        for (CPhysicBody* holder : entry.waiting) EnterOne(*holder, *world);
         return;
     }
 
-    btCollisionObjectArray& objects = world->getCollisionObjectArray();
-    btAlignedObjectArray<btRigidBody*>& moving = world->getNonStaticRigidBodies();
-    const int first = objects.size();
-    const int firstMoving = moving.size();
-    const bool deferred = broadphase->m_deferedcollide;
-    broadphase->m_deferedcollide = true;
-    // Static bodies are made with the box they are entered with (see
-    // UpdateEnteredAabb), so each goes into the resting tree once.
-    auto* resting = dynamic_cast<RestingBroadphase*>(broadphase);
-    if (resting) resting->SetRestingMargin(gContactBreakingThreshold);
-    for (CPhysicBody* holder : order) EnterOne(*holder, *world);
-    if (resting) resting->SetRestingMargin(0);
-    broadphase->m_deferedcollide = deferred;
-
-    // Back to list order: the places in the world's list of collision
-    // objects and in its list of non-static bodies (with each one's place
-    // kept in the body), and the broadphase ids (which order the two sides of
-    // a pair). No pair holds these proxies yet, so their ids may still change.
-    const int entered = objects.size() - first;
-    if (entered == static_cast<int>(waiting.size())) {
-        for (CPhysicBody* holder : order) ids.push_back(holder->Body->getBroadphaseHandle()->m_uniqueId);
-        std::sort(ids.begin(), ids.end());
-        int place = firstMoving;
-        for (int i = 0; i < entered; ++i) {
-            btRigidBody* body = waiting[static_cast<size_t>(i)]->Body;
-            objects[first + i] = body;
-            body->setWorldArrayIndex(first + i);
-            body->getBroadphaseHandle()->m_uniqueId = ids[static_cast<size_t>(i)];
-            if (body->isStaticObject() || place >= moving.size()) continue;
-            moving[place] = body;
-            body->setUserIndex3(place++);
-        }
-    }
-
-    // The pairs the held-back search would have found: a static body pairs
-    // with non-static ones only, so each non-static body looks for its own
-    // (the scene's world holds rigid bodies only).
-    PairSeeker seeker;
-    seeker.broadphase = broadphase;
-    for (int i = 0; i < moving.size(); ++i) {
-        seeker.proxy = static_cast<btDbvtProxy*>(moving[i]->getBroadphaseHandle());
-        if (!seeker.proxy || !seeker.proxy->leaf) continue;
-        const btDbvtVolume& volume = seeker.proxy->leaf->volume;
-        for (btDbvt& set : broadphase->m_sets) set.collideTV(set.m_root, volume, seeker);
-    }
+    const int first = world->getCollisionObjectArray().size();
+    const int firstMoving = world->getNonStaticRigidBodies().size();
+    EnterHoldingPairsBack(entry.order, *world, *broadphase);
+    RestoreListOrder(entry, *world, first, firstMoving);
+    SeekPairsOfMovingBodies(*world, *broadphase);
 }

@@ -105,8 +105,10 @@ public:
     // sought once for every body that can have any (the non-static ones).
     // The world's list of collision objects, the non-static bodies' order
     // and the broadphase ids end up as entering one by one in list order
-    // gives. Holders without a body, or already in a world, are skipped;
-    // every holder's AwaitsWorld is cleared.
+    // gives; the broadphase's tree does not, and a pile whose contacts it
+    // orders otherwise moves slightly otherwise, though always the same way
+    // for the same bodies. Holders without a body, or already in a world, are
+    // skipped; every holder's AwaitsWorld is cleared.
     static void EnterWorldInBulk(CPhysicBody* const* holders, size_t count, btDiscreteDynamicsWorld* world,
                                  btDbvtBroadphase* broadphase);
     // Makes Bullet pass every new contact of a static mesh body through the
