@@ -299,6 +299,13 @@ protected:
         return static_cast<int>(degrees / (scene.options.turnFactor * 0.35f * scene.timing.FrameTime() * 50.0f) + 0.5f);
     }
 
+    // The point lies on the object (within its bounding sphere).
+    static float DistanceFromCentre(const Vector3& point, const CNBObject* object)
+    {
+        const float dx = point.x - object->Center.x, dy = point.y - object->Center.y, dz = point.z - object->Center.z;
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+
     bool InWorld(const CNBObject* object)
     {
         const auto& objects = Scene().world->objects;
@@ -619,10 +626,10 @@ TEST_F(PlayedInput, ClicksAreTimedWhenTheyWereMade)
 
     Wait(1000);
     SetPassTime(300);
-    const Vector3 before = scene.cursor3D;
+    ASSERT_GT(DistanceFromCentre(scene.cursor3D, box), box->Radius);
     DoubleClick(centre, 450);
     Pass(2);
-    EXPECT_NE(scene.cursor3D.z, before.z);
+    EXPECT_LE(DistanceFromCentre(scene.cursor3D, box), box->Radius);
 }
 
 // In a world of a frame a second, F3 opens "Stats" and a click on the world
@@ -673,28 +680,30 @@ TEST_F(PlayedInput, ASecondClickClosesTheComboListTheFirstOpened)
     EXPECT_FALSE(scene.FlagOn(kFlagSceneMenu));
 }
 
-// With Space held the aim follows the mouse: a double click on a box sets
-// the cursor point on it, though the pointer moved off every box before the
-// frame that reads the clicks.
+// With Space held the aim follows the mouse: a double click on a box off the
+// crosshair sets the cursor point on that box, though the pointer moved off
+// every box before the frame that reads the clicks.
 TEST_F(PlayedInput, ASpaceHeldClickAimsWhereItWasMade)
 {
     CScene& scene = Scene();
-    BoxAt(6.0f, 0.0f);
-    const Vector3 cursor = scene.cursor3D;
+    CNBObject* box = BoxAt(6.0f, 2.0f);
+    Vector3 onScreen = box->Center;
+    ASSERT_TRUE(scene.mainCamera.ProjectToScreen(onScreen, 640, 480));
+    const ImVec2 aimed(std::floor(onScreen.x), std::floor(onScreen.y));
+    ASSERT_GT(std::abs(aimed.x - 320.0f), 40.0f);  // clear of the crosshair
     KeyDown(kVkSpace);
     Pass(2);
-    const ImVec2 centre(320.0f, 240.0f);
-    MoveTo(centre);
-    Button(0, true, centre);
-    Button(0, false, centre);
+    MoveTo(aimed);
+    Button(0, true, aimed);
+    Button(0, false, aimed);
     Wait(100);
-    Button(0, true, centre);
-    Button(0, false, centre);
+    Button(0, true, aimed);
+    Button(0, false, aimed);
     MoveTo(ImVec2(5.0f, 5.0f));  // the sky
     Pass();
     KeyUp(kVkSpace);
     Pass();
-    EXPECT_NE(scene.cursor3D.z, cursor.z);
+    EXPECT_LE(DistanceFromCentre(scene.cursor3D, box), box->Radius);
 }
 
 // Many moves in one slow frame (a fast mouse in a heavy world) lose and
@@ -783,27 +792,36 @@ TEST_F(PlayedInput, AShiftClickInOneFrameLandsOnTheWindow)
 
 // A click that opens or grows a dialog: the frame presented after it shows
 // the dialog where the next frames keep it, so what the user sees is where
-// a click lands (the name field of "Save As", not "Save File").
+// a click lands: the name field of "Save As", clicked at once where the
+// first picture of it shows it, takes what is typed next.
 TEST_F(PlayedInput, AWindowStandsWhereItWasShownUntilTheUserActs)
 {
     CScene& scene = Scene();
     Tap(kVkEscape);
     Pass(3);
-    Click(PointOver(kSceneMenuName, {"Save As"}, [&scene] { DrawSceneMenu(scene); }));
+    const auto draw = [&scene] { DrawSceneMenu(scene); };
+    Click(PointOver(kSceneMenuName, {"Save As"}, draw));
     const auto menuPlace = [] {
         const ImGuiWindow* menu = ImGui::FindWindowByName(kSceneMenuName);
         return menu ? ImVec4(menu->Pos.x, menu->Pos.y, menu->Size.x, menu->Size.y) : ImVec4();
     };
-    int passes = 0;
-    for (; passes < 6 && !scene.FlagOn(kFlagSaveAsEntry); ++passes) Pass();
+    for (int passes = 0; passes < 6 && !scene.FlagOn(kFlagSaveAsEntry); ++passes) Pass();
     ASSERT_TRUE(scene.FlagOn(kFlagSaveAsEntry));
     const ImVec4 shown = menuPlace();
-    Pass(3);
+    const ImVec2 field = PointOverShown(kSceneMenuName, {"name"}, draw);
+    ASSERT_NE(field.x, -FLT_MAX);
+    Click(field);
+    KeyDown(kVkCtrl);
+    Tap('A');
+    KeyUp(kVkCtrl);
+    Type("here");
+    Pass(8);
     const ImVec4 later = menuPlace();
     EXPECT_EQ(shown.x, later.x);
     EXPECT_EQ(shown.y, later.y);
     EXPECT_EQ(shown.w, later.w);
     EXPECT_EQ(shown.z, later.z);
+    EXPECT_STREQ(DialogValues.saveName, "here");
 }
 
 // Input made as the window gets the focus back reaches the scene: Tool 1 and
