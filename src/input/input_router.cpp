@@ -305,16 +305,12 @@ void InputRouter::Follow(RoutedEvent& routed, bool fed)
     default: break;
     }
     routed.leftButton = buttonDown_[0];
-    routed.ctrl = routed.shift = routed.alt = routed.space = superHeld_ = false;
-    for (int key = 0; key < kKeys; ++key) {
-        if (!keyDown_[key]) continue;
-        const uint8_t dik = keyDik_[key];
-        routed.ctrl = routed.ctrl || dik == kDikLeftControl || dik == kDikRightControl;
-        routed.shift = routed.shift || dik == kDikLeftShift || dik == kDikRightShift;
-        routed.alt = routed.alt || dik == kDikLeftAlt || dik == kDikRightAlt;
-        routed.space = routed.space || dik == kDikSpace;
-        superHeld_ = superHeld_ || dik == kDikLeftWindows || dik == kDikRightWindows;
-    }
+    const platform::HeldModifiers held = platform::ModifiersOf(keyDown_);
+    routed.ctrl = held.ctrl;
+    routed.shift = held.shift;
+    routed.alt = held.alt;
+    routed.space = held.space;
+    superHeld_ = held.super;
 }
 
 void InputRouter::ForgetHeld()
@@ -340,15 +336,7 @@ std::vector<InputCode> InputRouter::ProgramHeldKeys() const
     return codes;
 }
 
-bool InputRouter::ShiftHeld() const
-{
-    for (int key = 0; key < kKeys; ++key) {
-        if (!keyDown_[key]) continue;
-        const uint8_t dik = keyDik_[key];
-        if (dik == kDikLeftShift || dik == kDikRightShift) return true;
-    }
-    return false;
-}
+bool InputRouter::ShiftHeld() const { return platform::ModifiersOf(keyDown_).shift; }
 
 // ---------------------------------------------------------------------------
 // Pictures and what a press was aimed at

@@ -174,7 +174,7 @@ private:
 
     // What the events routed so far hold, by SDL scancode and button, and
     // who took each press.
-    static constexpr int kKeys = 512;
+    static constexpr int kKeys = platform::kScancodes;
     static constexpr int kButtons = 8;
     bool keyDown_[kKeys] = {};
     uint8_t keyDik_[kKeys] = {};

@@ -99,13 +99,15 @@ bool AnyFedButton()
     return false;
 }
 
+static_assert(sizeof(ImGuiIO::KeysDown) == sizeof(bool) * kScancodes && SDL_NUM_SCANCODES == kScancodes);
+
 void UpdateModifiers(ImGuiIO& io)
 {
-    const bool* keys = io.KeysDown;
-    io.KeyCtrl = keys[SDL_SCANCODE_LCTRL] || keys[SDL_SCANCODE_RCTRL];
-    io.KeyShift = keys[SDL_SCANCODE_LSHIFT] || keys[SDL_SCANCODE_RSHIFT];
-    io.KeyAlt = keys[SDL_SCANCODE_LALT] || keys[SDL_SCANCODE_RALT];
-    io.KeySuper = keys[SDL_SCANCODE_LGUI] || keys[SDL_SCANCODE_RGUI];
+    const HeldModifiers held = ModifiersOf(io.KeysDown);
+    io.KeyCtrl = held.ctrl;
+    io.KeyShift = held.shift;
+    io.KeyAlt = held.alt;
+    io.KeySuper = held.super;
 }
 
 void MoveFedPointer(const InputEvent& event)
@@ -237,6 +239,17 @@ std::vector<WindowArea> InterfacePointerAreas()
         if (window->RootWindow == window && PointerAreaOf(*context, *window, &area))
             areas.push_back({window->ID, area.Min.x, area.Min.y, area.Max.x, area.Max.y});
     return areas;
+}
+
+HeldModifiers ModifiersOf(const bool (&keysDown)[kScancodes])
+{
+    HeldModifiers held;
+    held.ctrl = keysDown[SDL_SCANCODE_LCTRL] || keysDown[SDL_SCANCODE_RCTRL];
+    held.shift = keysDown[SDL_SCANCODE_LSHIFT] || keysDown[SDL_SCANCODE_RSHIFT];
+    held.alt = keysDown[SDL_SCANCODE_LALT] || keysDown[SDL_SCANCODE_RALT];
+    held.super = keysDown[SDL_SCANCODE_LGUI] || keysDown[SDL_SCANCODE_RGUI];
+    held.space = keysDown[SDL_SCANCODE_SPACE];
+    return held;
 }
 
 bool InterfaceEditKey(int scancode, bool ctrlOrSuper)

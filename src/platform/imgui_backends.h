@@ -63,6 +63,17 @@ struct WindowArea {
     bool operator==(const WindowArea&) const = default;
 };
 std::vector<WindowArea> InterfacePointerAreas();
+// The modifiers a set of held keys makes, the keys given by SDL scancode:
+// the one reading of them for the interface and the router alike.
+constexpr int kScancodes = 512;
+struct HeldModifiers {
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;
+    bool super = false;  // a Windows or Command key
+    bool space = false;
+};
+HeldModifiers ModifiersOf(const bool (&keysDown)[kScancodes]);
 // True for a key whose press a text field acts on: the key map's keys, and
 // its letters only with Ctrl or Super (select all, copy, paste, undo...).
 bool InterfaceEditKey(int scancode, bool ctrlOrSuper);
