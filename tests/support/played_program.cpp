@@ -70,7 +70,7 @@ void PlayedProgram::Pass(int passes)
         int code = 0;
         platform::PumpMessages(&code);
         input_.PollKeyboard();
-        input_.PollMouse();
+        input_.KeepMouseAcquired();
         input_.router.Route(game_.InputOfThisPass());
         if (game_.menuMode)
             MenuFrame();
