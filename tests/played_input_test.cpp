@@ -654,7 +654,7 @@ TEST_F(PlayedInput, AClickOnTheWorldActsThoughAWindowOpenedElsewhereMeanwhile)
 // Two clicks at one spot 300 ms apart on a combo: the second closes the
 // list the first opened. Esc with the list open closes the list and nothing
 // else.
-TEST_F(PlayedInput, ASecondClickClosesTheComboListTheFirstOpened)
+TEST_F(PlayedInput, AComboListClosesOnASecondClickAndEscClosesItAlone)
 {
     CScene& scene = Scene();
     scene.Flag(kFlagMiscOptions) = 1;

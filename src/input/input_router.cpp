@@ -136,7 +136,7 @@ void InputRouter::Route(const ProgramInput& program)
         // only from its second frame under the pointer): a click the
         // interface takes waits for a frame that has shown the pointer
         // where the click was made.
-        if (fed && routed.owner == InputOwner::Interface && event.kind == Kind::ButtonDown &&
+        if (fed && routed.owner == InputOwner::Interface && event.kind == Kind::ButtonDown && event.pointerKnown &&
             !shownPointer_.At(event)) {
             if (!framePointer.At(event)) {
                 InputEvent move = event;

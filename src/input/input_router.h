@@ -13,9 +13,12 @@
 // window or frees the mouse), whoever takes it; the rest wait for the next
 // pass, decided against what this pass's frame leaves. It also stops before
 // an event the interface could not see as it happened in one frame (Dear
-// ImGui 1.86 reads each key and button once per frame). So the interface and
-// the program each get their events of one pass in the order made, never
-// one event both, and no press is lost however many moves came with it.
+// ImGui 1.86 reads each key and button once per frame), and before a click
+// the interface takes where its last frame did not see the pointer: that
+// frame moves the pointer there, and the click comes in the next. So the
+// interface and the program each get their events of one pass in the order
+// made, never one event both, and no press is lost however many moves came
+// with it.
 //
 // A press acts on what lay under it in the picture the user saw as they made
 // it, the last one presented before the press's own time: a window (by its
