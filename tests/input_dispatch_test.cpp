@@ -194,7 +194,7 @@ TEST_F(InputDispatch, AKeyPressedWhileTheWorldWasMadeActsInItsFirstPass)
 {
     testing_support::ImGuiTestFrame ui;
     testing_support::FocusForTyping(ui, "Typing", {"field"}, DrawTextField);
-    input_.router.NoteInterfaceFrame(0, 1, true);  // the front end's frame, which made the world
+    input_.router.NoteInterfaceFrame(0, 1, true, false);  // the front end's frame, which made the world
     auto fresh = std::make_unique<CScene>();
     fresh->Flag(kFlagStartHints) = 0;
     game_.scene = fresh.get();

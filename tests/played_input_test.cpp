@@ -634,8 +634,10 @@ TEST_F(PlayedInput, ClicksAreTimedWhenTheyWereMade)
 
 // In a world of a frame a second, F3 opens "Stats" and a click on the world
 // 300 ms later, read in the same frame, starts its drag: the window opened
-// elsewhere, and what lay under the click is still there.
-TEST_F(PlayedInput, AClickOnTheWorldActsThoughAWindowOpenedElsewhereMeanwhile)
+// elsewhere, and what lay under the click is still there. F9 closes "Misc
+// Options" and a click made on it 300 ms later acts on nothing, neither on
+// the window, nor on the world that the mouse, held again, now aims at.
+TEST_F(PlayedInput, AClickActsOnlyWhereWhatItWasMadeOnStillStands)
 {
     CScene& scene = Scene();
     CNBObject* box = BoxAt(6.0f, 0.0f);
@@ -649,6 +651,27 @@ TEST_F(PlayedInput, AClickOnTheWorldActsThoughAWindowOpenedElsewhereMeanwhile)
     Pass(3);
     EXPECT_TRUE(scene.FlagOn(kFlagStats));
     EXPECT_EQ(scene.draggedObject, box);
+
+    scene.draggedObject = nullptr;
+    SetPassTime(0);
+    scene.Flag(kFlagMiscOptions) = 1;
+    Pass(3);  // the window shows and frees the mouse
+    ASSERT_EQ(input_.mouseExclusive, 0);
+    const ImVec2 mass = PointOver("Misc Options", {"Mass Scale"}, [&scene] { DrawMiscOptionsWindow(scene); });
+    ASSERT_NE(mass.x, -FLT_MAX);
+    MoveTo(mass);
+    Pass(2);
+    const uint8_t massScale = scene.Flag(kFlagImpulseTimesMass);
+    scene.selectedObject = box;
+    SetPassTime(1000);
+    Tap(kVkF9);
+    Wait(300);
+    Click(mass);
+    Pass(3);
+    EXPECT_FALSE(scene.FlagOn(kFlagMiscOptions));
+    EXPECT_EQ(input_.mouseExclusive, 1);
+    EXPECT_EQ(scene.draggedObject, nullptr);
+    EXPECT_EQ(scene.Flag(kFlagImpulseTimesMass), massScale);
 }
 
 // Two clicks at one spot 300 ms apart on a combo: the second closes the

@@ -353,8 +353,9 @@ bool InputRouter::Picture::Shows(uint32_t window) const
     return std::any_of(windows.begin(), windows.end(), [window](const auto& shown) { return shown.id == window; });
 }
 
-void InputRouter::NoteInterfaceFrame(uint32_t view, uint64_t dialogs, bool leaving)
+void InputRouter::NoteInterfaceFrame(uint32_t view, uint64_t dialogs, bool leaving, bool pointerHeld)
 {
+    layout_.pointerHeld = pointerHeld;
     layoutKnown_ = true;
     layout_.view = view;
     layout_.dialogs = dialogs;
@@ -406,11 +407,16 @@ bool InputRouter::AimedAtWhatIsGone(const InputEvent& press, const ProgramInput&
     const std::shared_ptr<const Picture> seen = PictureBefore(press.time);
     if (!seen) return true;  // made before anything was shown
     if (seen->view != program.view || !seen->SameScreenAs(layout_)) return true;
-    // Held, the pointer aims at the world through the crosshair, and the
-    // world stays while the screen does.
-    const bool held = program.takesInput && program.pointerHeld;
-    const platform::WindowArea* aimed = held ? nullptr : seen->WindowAt(press.x, press.y);
-    const platform::WindowArea* there = held ? nullptr : layout_.WindowAt(press.x, press.y);
+    // Held now, the pointer aims at the world through the crosshair, and the
+    // world stays while the screen does; but a press made on a window with
+    // the pointer free was aimed at that window. (A press the picture shows
+    // held, and now free, was made with Shift freeing the pointer: it aims
+    // where the pointer is.)
+    const bool heldNow = program.takesInput && program.pointerHeld;
+    const platform::WindowArea* aimed = seen->WindowAt(press.x, press.y);
+    if (heldNow && aimed && !seen->pointerHeld) return true;
+    if (heldNow) aimed = nullptr;
+    const platform::WindowArea* there = heldNow ? nullptr : layout_.WindowAt(press.x, press.y);
     if ((aimed == nullptr) != (there == nullptr) || (aimed && !(*aimed == *there))) return true;
     // A later click of a run does not act on what the first click of it
     // that acted brought up.

@@ -100,8 +100,9 @@ public:
     // An interface frame was drawn for `view` and laid out, with `dialogs`
     // (a number equal for frames that show the same screen and dialogs)
     // and its windows where they now stand. `leaving`: it asked for another
-    // view, so nothing it shows stays.
-    void NoteInterfaceFrame(uint32_t view, uint64_t dialogs, bool leaving);
+    // view, so nothing it shows stays. `pointerHeld`: the program held the
+    // pointer as it was drawn, so the pointer aimed at no window.
+    void NoteInterfaceFrame(uint32_t view, uint64_t dialogs, bool leaving, bool pointerHeld);
     // The last frame laid out was presented (whatever the present answered):
     // what it shows is seen from now on.
     void NoteFramePresented();
@@ -114,6 +115,7 @@ private:
         uint64_t dialogs = 0;
         uint32_t modal = 0;
         bool leaving = false;
+        bool pointerHeld = false;
         std::vector<platform::WindowArea> windows;  // back to front
 
         bool SameScreenAs(const Picture& other) const

@@ -43,7 +43,8 @@ bool DrawInterfaceFrame(const InterfaceFrame& frame)
                                  platform::InterfaceWindowPlaces() != places);
     }
 
-    if (router) router->NoteInterfaceFrame(frame.view, frame.dialogsShown(), leaving());
+    if (router)
+        router->NoteInterfaceFrame(frame.view, frame.dialogsShown(), leaving(), frame.input->mouseExclusive != 0);
     ImGui::Render();
     return true;
 }
