@@ -26,7 +26,7 @@ protected:
         fake::UseFakeSystem();
         ASSERT_EQ(input.InitInput(nullptr), S_OK);
         input.AcquireDevices();
-        input.PollMouse();  // the shared mouse is acquired from here on
+        input.KeepMouseAcquired();
         folder.MakeFolder("Worlds");
         game.input = &input;
         ASSERT_TRUE(game.NewWorld("fresh.vsk", kBlankScene, &blank, &tube, &landscape));
@@ -38,13 +38,6 @@ protected:
         input.ReleaseDevices();
         fake::UseSdlSystem();
         Running = 1;
-    }
-    // The motion made now, as the next read reports it.
-    int MotionOfTheNextRead()
-    {
-        fake::MoveMouse(3, 0);
-        input.PollMouse();
-        return input.GetMouseAxis(kMouseAxisX);
     }
 
     TempDirectory folder;
@@ -62,7 +55,7 @@ TEST_F(GameInAWorld, LeaveAndQuitInOnePassLeaveTheWorldFirstAndFreeAnExclusiveMo
 {
     game.scene->Flag(kFlagStartHints) = 0;  // no window open: the scene keeps the mouse exclusive
     ASSERT_EQ(input.SetMouseExclusive(1), S_OK);
-    input.PollMouse();
+    input.KeepMouseAcquired();
     game.modalOpen = 1;  // "Quit to Menu" while "Save As" takes the keys
     game.leaveRequest = game.quitRequest = 1;
     GameFrame(&game);
@@ -77,9 +70,11 @@ TEST_F(GameInAWorld, LeaveAndQuitInOnePassLeaveTheWorldFirstAndFreeAnExclusiveMo
 TEST_F(GameInAWorld, LeavingWithASharedMouseLeavesTheMouseAlone)
 {
     game.leaveRequest = 1;
+    const int acquires = fake::AcquireCallCount();
     GameFrame(&game);
     EXPECT_EQ(game.scene, nullptr);
-    EXPECT_EQ(MotionOfTheNextRead(), 3);  // the mouse still reads
+    EXPECT_EQ(fake::AcquireCallCount(), acquires);  // the mouse was not made anew
+    EXPECT_EQ(input.mouseExclusive, 0);
     EXPECT_EQ(Running, 1);
 }
 
@@ -91,7 +86,7 @@ TEST_F(GameInAWorld, WhileANoticeWaitsTheSceneTakesNoInputAndTheMouseIsFree)
     game.scene->Flag(kFlagStartHints) = 0;
     const auto pass = [this] {
         input.PollKeyboard();
-        input.PollMouse();
+        input.KeepMouseAcquired();
         input.router.Route(game.InputOfThisPass());
         GameFrame(&game);
     };

@@ -89,7 +89,7 @@ protected:
     void Pass()
     {
         input_.PollKeyboard();
-        input_.PollMouse();
+        input_.KeepMouseAcquired();
         game_.menuMode = 0;
         input_.router.Route(game_.InputOfThisPass());
         game_.DispatchGameInput();
@@ -194,7 +194,7 @@ TEST_F(InputDispatch, AKeyPressedWhileTheWorldWasMadeActsInItsFirstPass)
 {
     testing_support::ImGuiTestFrame ui;
     testing_support::FocusForTyping(ui, "Typing", {"field"}, DrawTextField);
-    input_.router.NoteInterfaceFrame(0, 1, true);  // the front end's frame, which made the world
+    input_.router.NoteInterfaceFrame(0, 1, true, false);  // the front end's frame, which made the world
     auto fresh = std::make_unique<CScene>();
     fresh->Flag(kFlagStartHints) = 0;
     game_.scene = fresh.get();
@@ -258,7 +258,6 @@ TEST_F(InputDispatch, ShiftStopsTurningAndTheExclusiveMouse)
         clock_ = t;
         Pass();
     }
-    ASSERT_NE(input_.GetMouseAxis(kMouseAxisX), 0);
     EXPECT_EQ(game_.passFlags[0], 1);
     EXPECT_EQ(scene_->mainCamera.orientation.m[0], before);
     EXPECT_EQ(input_.mouseExclusive, 0);

@@ -111,11 +111,12 @@ TEST_F(PlayedFrontEnd, ASlowDoubleClickActsOnlyWhereItsFirstClickWasAimed)
     ForgetNotices();
 }
 
-// The same in a world entered from the new-world screen: "Quit to Menu"
-// leaves, and the second press acts on nothing of the screen that comes
-// back; "Save File" and "Yes, replace it" save once, and "Quit to Menu",
-// under the pointer once the menu is shorter, does not act; the menu's
-// "Continue" starts no drag in the world behind it.
+// The same in a world entered from the new-world screen, with three clicks
+// 450 or 600 ms apart: "Quit to Menu" leaves, and neither later press acts
+// on the screen that comes back (its "Continue", which would make a world,
+// stands where "Quit to Menu" stood); "Save File" and "Yes, replace it"
+// save, and "Quit to Menu", under the pointer once the menu is shorter,
+// does not act; the menu's "Continue" starts no drag in the world behind it.
 TEST_F(PlayedFrontEnd, ASlowDoubleClickInASceneMenuActsOnce)
 {
     SetPassTime(100);
@@ -137,10 +138,10 @@ TEST_F(PlayedFrontEnd, ASlowDoubleClickInASceneMenuActsOnce)
     const auto files = WorldFiles();
     Tap(kVkEscape);
     Pass(3);
-    DoubleClick(menuPoint("Quit to Menu"), 450);
+    RepeatedClick(menuPoint("Quit to Menu"), 3, 450);
     Pass(8);
     EXPECT_FALSE(InWorld());
-    EXPECT_EQ(menu_.screenState, kNewWorldScreen);  // whose "Back" lies under the pointer
+    EXPECT_EQ(menu_.screenState, kNewWorldScreen);
     EXPECT_EQ(WorldFiles(), files);
 
     // Back in, through a world of its own.
@@ -168,7 +169,7 @@ TEST_F(PlayedFrontEnd, ASlowDoubleClickInASceneMenuActsOnce)
             Pass(4);
             ASSERT_TRUE(second.FlagOn(kFlagOverwriteQuestion));
         }
-        DoubleClick(PointOver(kSceneMenuName, {answer}, [&second] { DrawSceneMenu(second); }), 600);
+        RepeatedClick(PointOver(kSceneMenuName, {answer}, [&second] { DrawSceneMenu(second); }), 3, 600);
         Pass(8);
         EXPECT_TRUE(InWorld()) << answer;
         EXPECT_TRUE(platform::FileExists(folder_.File("Worlds/kept.vsk"))) << answer;
@@ -192,6 +193,68 @@ TEST_F(PlayedFrontEnd, ASlowDoubleClickInASceneMenuActsOnce)
     EXPECT_EQ(second.draggedObject, nullptr);
 }
 
+// "List of Commands" clicked twice at one spot, 300 or 600 ms apart, at 30
+// frames a second: its window opens and closes again (it opens clear of the
+// button), as each click of the run acts on the toggle in a window that stays.
+TEST_F(PlayedFrontEnd, AToggleButtonTakesEachClickOfARun)
+{
+    menu_.screenState = kNewWorldScreen;
+    menu_.proposedWorldName = "toggles";
+    Pass(2);
+    Click(FrontEndPoint("SM", {"Continue"}));
+    Pass(6);
+    ASSERT_TRUE(InWorld()) << Log();
+    CScene& scene = *game_.scene;
+    scene.Flag(kFlagStartHints) = 0;
+    // The console keeps the mouse captured: Shift frees it.
+    scene.Flag(kFlagConsole) = 1;
+    KeyDown(kVkShift);
+    Pass(3);
+    const ImVec2 list = PointOver("Console", {"List of Commands"}, [&scene] { DrawConsoleWindow(scene); });
+    ASSERT_NE(list.x, -FLT_MAX);
+    SetPassTime(30);
+    for (const uint32_t gap : {300u, 600u}) {
+        Click(list);
+        Pass(6);
+        ASSERT_TRUE(scene.FlagOn(kFlagConsoleCommands)) << gap;
+        Wait(1000);
+        DoubleClick(list, gap);  // closes and opens again
+        Pass(6);
+        EXPECT_TRUE(scene.FlagOn(kFlagConsoleCommands)) << gap;
+        Wait(1000);
+        Click(list);
+        Pass(6);
+        ASSERT_FALSE(scene.FlagOn(kFlagConsoleCommands)) << gap;
+        Wait(1000);
+    }
+    KeyUp(kVkShift);
+    Pass();
+}
+
+// A row of the controls screen clicked as the pointer arrives on it from
+// another row (the move and the click read in one frame) opens the
+// assignment of that row.
+TEST_F(PlayedFrontEnd, AControlsRowClickedAsThePointerArrivesOpensIt)
+{
+    menu_.screenState = kControlsScreen;
+    Pass(3);
+    const auto row = [this](int action) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%04d", action);
+        return FrontEndPoint("CM", {"table1", action, number});
+    };
+    MoveTo(row(2));
+    Pass(3);
+    Click(row(4));
+    Pass(6);
+    EXPECT_EQ(menu_.controls.selectedAction, 4);
+    const auto assignmentOpen = [] {
+        for (const ImGuiPopupData& popup : GImGui->OpenPopupStack)
+            if (popup.Window && std::string(popup.Window->Name).find("Assignment") != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(assignmentOpen());
+}
 
 // ---------------------------------------------------------------------------
 // In a world
@@ -234,6 +297,13 @@ protected:
     {
         CScene& scene = Scene();
         return static_cast<int>(degrees / (scene.options.turnFactor * 0.35f * scene.timing.FrameTime() * 50.0f) + 0.5f);
+    }
+
+    // The point lies on the object (within its bounding sphere).
+    static float DistanceFromCentre(const Vector3& point, const CNBObject* object)
+    {
+        const float dx = point.x - object->Center.x, dy = point.y - object->Center.y, dz = point.z - object->Center.z;
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
     }
 
     bool InWorld(const CNBObject* object)
@@ -556,34 +626,107 @@ TEST_F(PlayedInput, ClicksAreTimedWhenTheyWereMade)
 
     Wait(1000);
     SetPassTime(300);
-    const Vector3 before = scene.cursor3D;
+    ASSERT_GT(DistanceFromCentre(scene.cursor3D, box), box->Radius);
     DoubleClick(centre, 450);
     Pass(2);
-    EXPECT_NE(scene.cursor3D.z, before.z);
+    EXPECT_LE(DistanceFromCentre(scene.cursor3D, box), box->Radius);
 }
 
-// With Space held the aim follows the mouse: a double click on a box sets
-// the cursor point on it, though the pointer moved off every box before the
-// frame that reads the clicks.
+// In a world of a frame a second, F3 opens "Stats" and a click on the world
+// 300 ms later, read in the same frame, starts its drag: the window opened
+// elsewhere, and what lay under the click is still there. F9 closes "Misc
+// Options" and a click made on it 300 ms later acts on nothing, neither on
+// the window, nor on the world that the mouse, held again, now aims at.
+TEST_F(PlayedInput, AClickActsOnlyWhereWhatItWasMadeOnStillStands)
+{
+    CScene& scene = Scene();
+    CNBObject* box = BoxAt(6.0f, 0.0f);
+    Pass(2);
+    ASSERT_EQ(input_.mouseExclusive, 1);
+    scene.selectedObject = box;
+    SetPassTime(1000);
+    Tap(kVkF3);
+    Wait(300);
+    Click(ImVec2(320.0f, 240.0f));
+    Pass(3);
+    EXPECT_TRUE(scene.FlagOn(kFlagStats));
+    EXPECT_EQ(scene.draggedObject, box);
+
+    scene.draggedObject = nullptr;
+    SetPassTime(0);
+    scene.Flag(kFlagMiscOptions) = 1;
+    Pass(3);  // the window shows and frees the mouse
+    ASSERT_EQ(input_.mouseExclusive, 0);
+    const ImVec2 mass = PointOver("Misc Options", {"Mass Scale"}, [&scene] { DrawMiscOptionsWindow(scene); });
+    ASSERT_NE(mass.x, -FLT_MAX);
+    MoveTo(mass);
+    Pass(2);
+    const uint8_t massScale = scene.Flag(kFlagImpulseTimesMass);
+    scene.selectedObject = box;
+    SetPassTime(1000);
+    Tap(kVkF9);
+    Wait(300);
+    Click(mass);
+    Pass(3);
+    EXPECT_FALSE(scene.FlagOn(kFlagMiscOptions));
+    EXPECT_EQ(input_.mouseExclusive, 1);
+    EXPECT_EQ(scene.draggedObject, nullptr);
+    EXPECT_EQ(scene.Flag(kFlagImpulseTimesMass), massScale);
+}
+
+// Two clicks at one spot 300 ms apart on a combo: the second closes the
+// list the first opened. Esc with the list open closes the list and nothing
+// else.
+TEST_F(PlayedInput, AComboListClosesOnASecondClickAndEscClosesItAlone)
+{
+    CScene& scene = Scene();
+    scene.Flag(kFlagMiscOptions) = 1;
+    Pass(3);  // the window shows and frees the mouse
+    const auto popupOpen = [] { return GImGui->OpenPopupStack.Size > 0; };
+    const ImVec2 combo = PointOver("Misc Options", {"Precision"}, [&scene] { DrawMiscOptionsWindow(scene); });
+    ASSERT_NE(combo.x, -FLT_MAX);
+    Click(combo);
+    Pass(4);
+    ASSERT_TRUE(popupOpen());
+    Wait(300);
+    Click(combo);
+    Pass(4);
+    EXPECT_FALSE(popupOpen());
+
+    Click(combo);
+    Pass(4);
+    ASSERT_TRUE(popupOpen());
+    Wait(1000);
+    Tap(kVkEscape);
+    Pass(3);
+    EXPECT_FALSE(popupOpen());
+    EXPECT_FALSE(scene.FlagOn(kFlagSceneMenu));
+}
+
+// With Space held the aim follows the mouse: a double click on a box off the
+// crosshair sets the cursor point on that box, though the pointer moved off
+// every box before the frame that reads the clicks.
 TEST_F(PlayedInput, ASpaceHeldClickAimsWhereItWasMade)
 {
     CScene& scene = Scene();
-    BoxAt(6.0f, 0.0f);
-    const Vector3 cursor = scene.cursor3D;
+    CNBObject* box = BoxAt(6.0f, 2.0f);
+    Vector3 onScreen = box->Center;
+    ASSERT_TRUE(scene.mainCamera.ProjectToScreen(onScreen, 640, 480));
+    const ImVec2 aimed(std::floor(onScreen.x), std::floor(onScreen.y));
+    ASSERT_GT(std::abs(aimed.x - 320.0f), 40.0f);  // clear of the crosshair
     KeyDown(kVkSpace);
     Pass(2);
-    const ImVec2 centre(320.0f, 240.0f);
-    MoveTo(centre);
-    Button(0, true, centre);
-    Button(0, false, centre);
+    MoveTo(aimed);
+    Button(0, true, aimed);
+    Button(0, false, aimed);
     Wait(100);
-    Button(0, true, centre);
-    Button(0, false, centre);
+    Button(0, true, aimed);
+    Button(0, false, aimed);
     MoveTo(ImVec2(5.0f, 5.0f));  // the sky
     Pass();
     KeyUp(kVkSpace);
     Pass();
-    EXPECT_NE(scene.cursor3D.z, cursor.z);
+    EXPECT_LE(DistanceFromCentre(scene.cursor3D, box), box->Radius);
 }
 
 // Many moves in one slow frame (a fast mouse in a heavy world) lose and
@@ -672,27 +815,36 @@ TEST_F(PlayedInput, AShiftClickInOneFrameLandsOnTheWindow)
 
 // A click that opens or grows a dialog: the frame presented after it shows
 // the dialog where the next frames keep it, so what the user sees is where
-// a click lands (the name field of "Save As", not "Save File").
+// a click lands: the name field of "Save As", clicked at once where the
+// first picture of it shows it, takes what is typed next.
 TEST_F(PlayedInput, AWindowStandsWhereItWasShownUntilTheUserActs)
 {
     CScene& scene = Scene();
     Tap(kVkEscape);
     Pass(3);
-    Click(PointOver(kSceneMenuName, {"Save As"}, [&scene] { DrawSceneMenu(scene); }));
+    const auto draw = [&scene] { DrawSceneMenu(scene); };
+    Click(PointOver(kSceneMenuName, {"Save As"}, draw));
     const auto menuPlace = [] {
         const ImGuiWindow* menu = ImGui::FindWindowByName(kSceneMenuName);
         return menu ? ImVec4(menu->Pos.x, menu->Pos.y, menu->Size.x, menu->Size.y) : ImVec4();
     };
-    int passes = 0;
-    for (; passes < 6 && !scene.FlagOn(kFlagSaveAsEntry); ++passes) Pass();
+    for (int passes = 0; passes < 6 && !scene.FlagOn(kFlagSaveAsEntry); ++passes) Pass();
     ASSERT_TRUE(scene.FlagOn(kFlagSaveAsEntry));
     const ImVec4 shown = menuPlace();
-    Pass(3);
+    const ImVec2 field = PointOverShown(kSceneMenuName, {"name"}, draw);
+    ASSERT_NE(field.x, -FLT_MAX);
+    Click(field);
+    KeyDown(kVkCtrl);
+    Tap('A');
+    KeyUp(kVkCtrl);
+    Type("here");
+    Pass(8);
     const ImVec4 later = menuPlace();
     EXPECT_EQ(shown.x, later.x);
     EXPECT_EQ(shown.y, later.y);
     EXPECT_EQ(shown.w, later.w);
     EXPECT_EQ(shown.z, later.z);
+    EXPECT_STREQ(DialogValues.saveName, "here");
 }
 
 // A block chosen in "Blocks" replaces the tool in hand in the quick bar,

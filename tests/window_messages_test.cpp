@@ -172,26 +172,16 @@ TEST_F(WindowMessages, ATapBetweenTwoFramesReachesTheDevicesAndDearImGui)
     const int kEnter = 0x0D;
     ASSERT_TRUE(platform::PushKeyDownEvent(window(), kEnter, false));
     ASSERT_TRUE(platform::PushKeyUpEvent(window(), kEnter));
-    for (int click = 0; click < 2; ++click) {
-        platform::PushMouseButtonEvent(window(), 0, true, 5, 5);
-        platform::PushMouseButtonEvent(window(), 0, false, 5, 5);
-    }
     Pump();
 
-    // The devices: the press in one read, the release in the next; both
-    // clicks, the second timed within a double click of the first.
-    int keyReads[2], clickReads[4];
-    for (int read = 0; read < 4; ++read) {
+    // The keyboard: down in one read, up in the next.
+    int keyReads[2];
+    for (int& read : keyReads) {
         input.PollKeyboard();
-        if (read < 2) keyReads[read] = input.ChangedKeyCode(0) * 10 + input.PressedKeyCount();
-        input.PollMouse();
-        clickReads[read] = input.buttonChanged[0];
+        read = input.PressedKeyCount();
     }
-    EXPECT_EQ(keyReads[0], 131);
+    EXPECT_EQ(keyReads[0], 1);
     EXPECT_EQ(keyReads[1], 0);
-    EXPECT_EQ(clickReads[0], 0x80);
-    EXPECT_EQ(clickReads[1] + clickReads[3], 0);
-    EXPECT_EQ(clickReads[2], 0x80);
 
     // Dear ImGui: down in the next frame, up in the one after (for the keys
     // a text field reads; letters reach it as typed text).

@@ -2,7 +2,7 @@
 //   Key tables
 //   Construction, initialisation and release
 //   Controllers
-//   Acquisition and polling
+//   Acquisition and reading
 //   Queries
 //   Exclusive mouse
 #include "input/input.h"
@@ -148,13 +148,7 @@ HResult CInput::InitInput(dinput::WindowHandle mainWindow)
     ReleaseDevices();
     keyboardAcquired = mouseAcquired = devicesAcquired = 0;
     std::memset(controllerAcquired, 0, sizeof controllerAcquired);
-    std::memset(controllerStates, 0, sizeof controllerStates);
     std::memset(keyState, 0, sizeof keyState);
-    std::memset(keyPrevious, 0, sizeof keyPrevious);
-    std::memset(keyChanged, 0, sizeof keyChanged);
-    mouseState = {};
-    std::memset(buttonPrevious, 0, sizeof buttonPrevious);
-    std::memset(buttonChanged, 0, sizeof buttonChanged);
     mouseExclusive = 0;
     active = 1;
 
@@ -258,12 +252,12 @@ HResult CInput::InitJoysticks()
 }
 
 // ---------------------------------------------------------------------------
-// Acquisition and polling
+// Acquisition and reading
 // ---------------------------------------------------------------------------
 HResult CInput::AcquireDevices()
 {
     // Keyboard and mouse count as acquired whatever Acquire answers: a failed
-    // acquisition is retried by the next poll.
+    // acquisition is retried in the next pass.
     if (keyboard) {
         keyboard->Acquire();
         keyboardAcquired = 1;
@@ -282,65 +276,18 @@ HResult CInput::AcquireDevices()
 HResult CInput::PollKeyboard()
 {
     std::memset(keyState, 0, sizeof keyState);
-    // A pass without a good read has no new presses: reporting the last ones
-    // again would fire their actions every pass until the keyboard comes back.
-    // keyPrevious stays, so a key held through the gap is not new afterwards.
-    std::memset(keyChanged, 0, sizeof keyChanged);
     if (!keyboard || !keyboardAcquired) return S_OK;
-
     if (Failed(keyboard->GetDeviceState(sizeof keyState, keyState))) {
         std::memset(keyState, 0, sizeof keyState);
         AcquireAgain(keyboard);
-        return S_OK;
-    }
-    for (int scanCode = 0; scanCode < 256; ++scanCode) {
-        // F10 and right Control are never reported as new presses.
-        if (scanCode == kDikRightControl || scanCode == kDikF10) continue;
-        if (keyState[scanCode] != keyPrevious[scanCode]) {
-            keyPrevious[scanCode] = keyState[scanCode];
-            keyChanged[scanCode] = keyState[scanCode];
-        }
     }
     return S_OK;
 }
 
-HResult CInput::PollMouse()
+HResult CInput::KeepMouseAcquired()
 {
-    mouseState = {};
-    // As for the keyboard: no new presses without a good read. buttonPrevious
-    // stays, so a button held through a failed read (every exclusive switch
-    // makes one) is not pressed again, and gives no phantom double click.
-    std::memset(buttonChanged, 0, sizeof buttonChanged);
     if (!mouse || !mouseAcquired) return S_OK;
-
-    const HResult read = mouse->GetDeviceState(sizeof mouseState, &mouseState);
-    if (Failed(read)) {
-        mouseState = {};
-        return AcquireAgain(mouse);
-    }
-    for (int button = 0; button < 8; ++button) {
-        if (mouseState.rgbButtons[button] != buttonPrevious[button]) {
-            buttonPrevious[button] = mouseState.rgbButtons[button];
-            buttonChanged[button] = mouseState.rgbButtons[button];
-        }
-    }
-    return read;
-}
-
-HResult CInput::PollJoysticks()
-{
-    std::memset(controllerStates, 0, sizeof controllerStates);
-    if (controllerCount == 0) return -1;
-    HResult result = S_OK;
-    for (int i = 0; i < controllerCount; ++i) {
-        if (!controllers[i] || !controllerAcquired[i]) continue;
-        const HResult read = controllers[i]->GetDeviceState(sizeof controllerStates[i], &controllerStates[i]);
-        if (Failed(read)) {
-            controllerStates[i] = {};
-            result = AcquireAgain(controllers[i]);
-        }
-    }
-    return result;
+    return AcquireAgain(mouse);
 }
 
 // ---------------------------------------------------------------------------
@@ -357,20 +304,6 @@ int CInput::PressedKeyCount() const { return CountDown(keyState); }
 
 InputCode CInput::PressedKeyCode(int index) const { return NthDownCode(keyState, kPressedKeyTable, index); }
 
-int CInput::ChangedKeyCount() const { return CountDown(keyChanged); }
-
-InputCode CInput::ChangedKeyCode(int index) const { return NthDownCode(keyChanged, kChangedKeyTable, index); }
-
-int32_t CInput::GetMouseAxis(InputCode code) const
-{
-    switch (code) {
-    case kMouseAxisX: return mouseState.lX;
-    case kMouseAxisY: return mouseState.lY;
-    case kMouseWheel: return mouseState.lZ;
-    default: break;
-    }
-    return 0;
-}
 
 // ---------------------------------------------------------------------------
 // Exclusive mouse
@@ -392,10 +325,9 @@ HResult CInput::SetMouseExclusive(int exclusive)
     const HResult result = OpenSystemDevice(directInput, GUID_SysMouse, DataFormat::Mouse2, window, access,
                                             "Error on creating Mouse8", nullptr, &mouse);
     if (Succeeded(result) && exclusive) mouseExclusive = 1;
-    // Acquired at once, as the mouse it replaces was: a device takes only
-    // what happens while it is acquired, so a press made before the next
-    // poll would otherwise be lost. One that cannot be acquired now is
-    // acquired by the next PollMouse, which then reports an empty pass.
+    // Acquired at once, as the mouse it replaces was, so an exclusive mouse
+    // holds the pointer before the next pass. One that cannot be acquired
+    // now is acquired by the next KeepMouseAcquired.
     if (Succeeded(result) && mouseAcquired) mouse->Acquire();
     return result;
 }

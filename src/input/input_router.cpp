@@ -3,7 +3,7 @@
 //   - Who takes an event
 //   - Where a pass stops
 //   - What the routed events hold
-//   - Presses made for another screen
+//   - Pictures and what a press was aimed at
 #include "input/input_router.h"
 
 #include <algorithm>
@@ -28,13 +28,17 @@ bool IsModifier(uint8_t dik)
 bool IsKey(Kind kind) { return kind == Kind::KeyDown || kind == Kind::KeyUp; }
 bool IsButton(Kind kind) { return kind == Kind::ButtonDown || kind == Kind::ButtonUp; }
 
-// A second press this soon after a click that opened or closed something,
-// and where it was, is the second half of a double click, however slow the
-// hand: users were seen pressing again up to 600 ms later, past the 500 ms
-// within which the scene counts two clicks as one.
-constexpr uint32_t kSlowDoubleClickMs = 800;
-// No farther apart than Dear ImGui's double click (its default), in pixels.
-constexpr double kDoubleClickReach = 6.0;
+// A press this soon after the one before, and this near it, continues a run
+// of clicks, however slow the hand: users were seen pressing again up to
+// 600 ms later, past the 500 ms within which the scene counts two clicks as
+// one. No farther apart than Dear ImGui's double click (its default), in
+// pixels.
+constexpr uint32_t kClickRunMs = 800;
+constexpr double kClickRunReach = 6.0;
+// Pictures are kept this long before the oldest press still to be judged,
+// for presses the window hands over late.
+constexpr uint32_t kPictureMemoryMs = 10000;
+constexpr size_t kMostPictures = 1024;
 
 // What the interface was given so far in one pass: Dear ImGui 1.86 sees one
 // state of each key and button per frame, at one pointer position, and the
@@ -107,7 +111,7 @@ void InputRouter::Route(const ProgramInput& program)
     events_.clear();
     interfaceEvents_.clear();
     interfaceTookClick_ = false;
-    clickThisPass_ = false;
+    ForgetOldPictures();
     if (platform::InputLogGeneration() != logGeneration_) {
         // A new window: nothing the old one held is held here.
         logGeneration_ = platform::InputLogGeneration();
@@ -116,7 +120,7 @@ void InputRouter::Route(const ProgramInput& program)
     // The interface's last frame speaks for what is shown only when it was
     // drawn for it: the front end's text field, still active as a world it
     // made opens, holds nothing of that world.
-    interfaceCounts_ = !frameViewKnown_ || frameView_ == program.view;
+    interfaceCounts_ = !layoutKnown_ || layout_.view == program.view;
     holds_ = interfaceCounts_ ? platform::WhatTheInterfaceHolds() : platform::InterfaceHolds {};
     pointerShown_ = !(program.takesInput && program.pointerHeld);
 
@@ -125,22 +129,41 @@ void InputRouter::Route(const ProgramInput& program)
     // still waits for the frame that shows its last move.
     for (int button = 0; button < kButtons; ++button)
         frame.buttonHeld = frame.buttonHeld || (buttonDown_[button] && buttonFed_[button]);
+    FedPointer framePointer = shownPointer_;
     size_t taken = 0;
     for (const InputEvent& event : platform::PendingInputEvents()) {
         RoutedEvent routed = Decide(event, program);
         const bool fed = FedToInterface(routed);
         if (fed && frame.MustWait(routed)) break;
+        // Dear ImGui finds what a click is on from where the frame before
+        // saw the pointer (an item that lets others overlap it is hovered
+        // only from its second frame under the pointer): a click the
+        // interface takes waits for a frame that has shown the pointer
+        // where the click was made.
+        if (fed && routed.owner == InputOwner::Interface && event.kind == Kind::ButtonDown && event.pointerKnown &&
+            !shownPointer_.At(event)) {
+            if (!framePointer.At(event)) {
+                InputEvent move = event;
+                move.kind = Kind::Motion;
+                move.button = -1;
+                interfaceEvents_.push_back(move);
+                framePointer.Follow(move);
+            }
+            break;
+        }
         Follow(routed, fed);
         events_.push_back(routed);
         ++taken;
         if (fed) {
             interfaceEvents_.push_back(event);
+            framePointer.Follow(event);
             frame.Note(routed, IsKey(event.kind) && platform::InterfaceEditKey(event.scancode, routed.ctrl || superHeld_));
             if (IsButton(event.kind) && routed.owner == InputOwner::Interface) interfaceTookClick_ = true;
         }
         if (MayChangeOwners(routed, program, fed)) break;
     }
     platform::TakeInputEvents(taken);
+    shownPointer_ = framePointer;
 }
 
 // ---------------------------------------------------------------------------
@@ -171,7 +194,7 @@ RoutedEvent InputRouter::Decide(const InputEvent& event, const ProgramInput& pro
     case Kind::Text: routed.owner = keysToInterface ? InputOwner::Interface : InputOwner::Program; break;
     case Kind::ButtonDown:
         routed.code = kMouseButton0 + event.button;
-        routed.owner = MadeForAnotherScreen(event, program.view) ? InputOwner::Nobody : PointerOwner(event, program);
+        routed.owner = AimedAtWhatIsGone(event, program) ? InputOwner::Nobody : PointerOwner(event, program);
         break;
     case Kind::ButtonUp:
         routed.code = kMouseButton0 + event.button;
@@ -200,7 +223,7 @@ InputOwner InputRouter::PointerOwner(const InputEvent& event, const ProgramInput
 {
     if (!program.takesInput) return InputOwner::Interface;
     if (program.pointerHeld) return InputOwner::Program;
-    if (holds_.popup || holds_.mouse) return InputOwner::Interface;
+    if (holds_.modal != 0 || holds_.mouse) return InputOwner::Interface;
     const bool over = interfaceCounts_ && event.pointerKnown && event.pointerInWindow &&
                       platform::InterfaceWindowAt(event.x, event.y);
     return over ? InputOwner::Interface : InputOwner::Program;
@@ -274,24 +297,24 @@ void InputRouter::Follow(RoutedEvent& routed, bool fed)
             buttonOwner_[event.button] = routed.owner;
             buttonFed_[event.button] = down && fed;
         }
-        if (routed.owner != InputOwner::Nobody) clickThisPass_ = true;
-        if (event.kind == Kind::ButtonDown && event.button == 0 && routed.owner != InputOwner::Nobody)
-            lastPress_ = Click {true, event.time, event.x, event.y};
+        if (event.kind == Kind::ButtonDown) {
+            if (!ContinuesRun(event)) run_ = ClickRun {true, event.button};
+            run_.time = event.time;
+            run_.x = event.x;
+            run_.y = event.y;
+            if (!run_.opener && routed.owner != InputOwner::Nobody) run_.opener = PictureBefore(event.time);
+        }
         break;
     case Kind::FocusLost: ForgetHeld(); break;
     default: break;
     }
     routed.leftButton = buttonDown_[0];
-    routed.ctrl = routed.shift = routed.alt = routed.space = superHeld_ = false;
-    for (int key = 0; key < kKeys; ++key) {
-        if (!keyDown_[key]) continue;
-        const uint8_t dik = keyDik_[key];
-        routed.ctrl = routed.ctrl || dik == kDikLeftControl || dik == kDikRightControl;
-        routed.shift = routed.shift || dik == kDikLeftShift || dik == kDikRightShift;
-        routed.alt = routed.alt || dik == kDikLeftAlt || dik == kDikRightAlt;
-        routed.space = routed.space || dik == kDikSpace;
-        superHeld_ = superHeld_ || dik == kDikLeftWindows || dik == kDikRightWindows;
-    }
+    const platform::HeldModifiers held = platform::ModifiersOf(keyDown_);
+    routed.ctrl = held.ctrl;
+    routed.shift = held.shift;
+    routed.alt = held.alt;
+    routed.space = held.space;
+    superHeld_ = held.super;
 }
 
 void InputRouter::ForgetHeld()
@@ -317,50 +340,91 @@ std::vector<InputCode> InputRouter::ProgramHeldKeys() const
     return codes;
 }
 
-bool InputRouter::ShiftHeld() const
-{
-    for (int key = 0; key < kKeys; ++key) {
-        if (!keyDown_[key]) continue;
-        const uint8_t dik = keyDik_[key];
-        if (dik == kDikLeftShift || dik == kDikRightShift) return true;
-    }
-    return false;
-}
+bool InputRouter::ShiftHeld() const { return platform::ModifiersOf(keyDown_).shift; }
 
 // ---------------------------------------------------------------------------
-// Presses made for another screen
+// Pictures and what a press was aimed at
 // ---------------------------------------------------------------------------
-void InputRouter::NoteInterfaceFrame(uint32_t view, uint64_t shown, bool leaving)
+const platform::WindowArea* InputRouter::Picture::WindowAt(double x, double y) const
 {
-    frameViewKnown_ = true;
-    frameView_ = view;
-    const bool changed = leaving || !shownKnown_ || shown != frameShown_;
-    // The click of this pass (its press, or its release: buttons act on
-    // either) opened or closed what the frame ended with.
-    if (changed && clickThisPass_ && lastPress_.known) opening_ = lastPress_;
-    shownKnown_ = true;
-    frameShown_ = shown;
+    for (auto window = windows.rbegin(); window != windows.rend(); ++window)
+        if (window->Contains(x, y)) return &*window;
+    return nullptr;
+}
+
+bool InputRouter::Picture::Shows(uint32_t window) const
+{
+    return std::any_of(windows.begin(), windows.end(), [window](const auto& shown) { return shown.id == window; });
+}
+
+void InputRouter::NoteInterfaceFrame(uint32_t view, uint64_t dialogs, bool leaving, bool pointerHeld)
+{
+    layout_.pointerHeld = pointerHeld;
+    layoutKnown_ = true;
+    layout_.view = view;
+    layout_.dialogs = dialogs;
+    layout_.modal = platform::WhatTheInterfaceHolds().modal;
+    layout_.leaving = leaving;
+    layout_.windows = platform::InterfacePointerAreas();
 }
 
 void InputRouter::NoteFramePresented()
 {
-    if (!shownKnown_ || (shownSinceKnown_ && frameShown_ == presentedShown_)) return;
-    presentedShown_ = frameShown_;
-    presentedView_ = frameView_;
-    shownSince_ = platform::TimeGetTime();
-    shownSinceKnown_ = true;
+    if (!layoutKnown_) return;
+    auto picture = std::make_shared<Picture>(layout_);
+    picture->presented = platform::TimeGetTime();
+    pictures_.push_back(std::move(picture));
+    if (pictures_.size() > kMostPictures) pictures_.pop_front();
 }
 
-bool InputRouter::MadeForAnotherScreen(const InputEvent& press, uint32_t view) const
+// Keeps the picture each waiting press was made on, and those presented a
+// while before (a press may be handed over after later ones were shown).
+void InputRouter::ForgetOldPictures()
 {
-    // Made before the user could see what is shown now (a view never
-    // presented yet included): aimed at what was.
-    if (shownSinceKnown_ && (presentedView_ != view || static_cast<int32_t>(press.time - shownSince_) < 0))
-        return true;
-    if (press.button != 0) return false;
-    // The second half of a double click whose first half opened or closed it.
-    if (!opening_.known || press.time - opening_.time >= kSlowDoubleClickMs) return false;
-    const double dx = press.x - opening_.x;
-    const double dy = press.y - opening_.y;
-    return dx * dx + dy * dy <= kDoubleClickReach * kDoubleClickReach;
+    uint32_t oldest = platform::TimeGetTime();
+    const auto& pending = platform::PendingInputEvents();
+    if (!pending.empty() && static_cast<int32_t>(pending.front().time - oldest) < 0) oldest = pending.front().time;
+    const uint32_t keepFrom = oldest - kPictureMemoryMs;
+    while (pictures_.size() > 1 && static_cast<int32_t>(pictures_[1]->presented - keepFrom) <= 0) pictures_.pop_front();
+}
+
+std::shared_ptr<const InputRouter::Picture> InputRouter::PictureBefore(uint32_t time) const
+{
+    for (auto picture = pictures_.rbegin(); picture != pictures_.rend(); ++picture)
+        if (static_cast<int32_t>((*picture)->presented - time) <= 0) return *picture;
+    return nullptr;
+}
+
+bool InputRouter::ContinuesRun(const InputEvent& press) const
+{
+    if (!run_.known || press.button != run_.button || press.time - run_.time >= kClickRunMs) return false;
+    const double dx = press.x - run_.x;
+    const double dy = press.y - run_.y;
+    return dx * dx + dy * dy <= kClickRunReach * kClickRunReach;
+}
+
+bool InputRouter::AimedAtWhatIsGone(const InputEvent& press, const ProgramInput& program) const
+{
+    // Nothing was presented yet, or nothing laid out: the program shows what
+    // it showed all along.
+    if (!layoutKnown_ || pictures_.empty()) return false;
+    const std::shared_ptr<const Picture> seen = PictureBefore(press.time);
+    if (!seen) return true;  // made before anything was shown
+    if (seen->view != program.view || !seen->SameScreenAs(layout_)) return true;
+    // Held now, the pointer aims at the world through the crosshair, and the
+    // world stays while the screen does; but a press made on a window with
+    // the pointer free was aimed at that window. (A press the picture shows
+    // held, and now free, was made with Shift freeing the pointer: it aims
+    // where the pointer is.)
+    const bool heldNow = program.takesInput && program.pointerHeld;
+    const platform::WindowArea* aimed = seen->WindowAt(press.x, press.y);
+    if (heldNow && aimed && !seen->pointerHeld) return true;
+    if (heldNow) aimed = nullptr;
+    const platform::WindowArea* there = heldNow ? nullptr : layout_.WindowAt(press.x, press.y);
+    if ((aimed == nullptr) != (there == nullptr) || (aimed && !(*aimed == *there))) return true;
+    // A later click of a run does not act on what the first click of it
+    // that acted brought up.
+    if (!ContinuesRun(press) || !run_.opener) return false;
+    const Picture& opener = *run_.opener;
+    return !opener.SameScreenAs(*seen) || (aimed && !opener.Shows(aimed->id));
 }

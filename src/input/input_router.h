@@ -13,17 +13,32 @@
 // window or frees the mouse), whoever takes it; the rest wait for the next
 // pass, decided against what this pass's frame leaves. It also stops before
 // an event the interface could not see as it happened in one frame (Dear
-// ImGui 1.86 reads each key and button once per frame). So the interface and
-// the program each get their events of one pass in the order made, never
-// one event both, and no press is lost however many moves came with it.
+// ImGui 1.86 reads each key and button once per frame), and before a click
+// the interface takes where its last frame did not see the pointer: that
+// frame moves the pointer there, and the click comes in the next. So the
+// interface and the program each get their events of one pass in the order
+// made, never one event both, and no press is lost however many moves came
+// with it.
 //
-// A press made for another screen is nobody's, nor is its release: any press
-// made before what is shown now was first presented, and the second half of
-// a left double click whose first half opened or closed something.
+// A press acts on what lay under it in the picture the user saw as they made
+// it, the last one presented before the press's own time: a window (by its
+// id and where it stood) or, where no window covered the point, the world.
+// It takes the press when that is still there, in the same place, in the
+// screen the press is handled in, however many frames later; when it is
+// gone, moved or covered, or the screen changed (another view, a dialog or
+// a modal box opened or closed), the press is nobody's, and so is its
+// release. One more case is nobody's: in a run of clicks at one spot (each
+// close in time and place to the one before), a later click that would land
+// on a screen, a dialog or a window the first click of the run brought up
+// under the pointer. What a click toggles in a screen that stays (a combo, a
+// header, a check box, a button that opens a window elsewhere) takes every
+// click of a run.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "input/input_codes.h"
@@ -82,25 +97,75 @@ public:
     std::vector<InputCode> ProgramHeldKeys() const;
     bool ShiftHeld() const;
 
-    // The interface frame of this pass was drawn for `view` and, once laid
-    // out, shows `shown` (a number equal for frames that show the same
-    // windows and dialogs). `leaving`: it asked for another view.
-    void NoteInterfaceFrame(uint32_t view, uint64_t shown, bool leaving);
-    // The frame was presented (whatever the present answered): what it
-    // shows is seen from now on.
+    // An interface frame was drawn for `view` and laid out, with `dialogs`
+    // (a number equal for frames that show the same screen and dialogs)
+    // and its windows where they now stand. `leaving`: it asked for another
+    // view, so nothing it shows stays. `pointerHeld`: the program held the
+    // pointer as it was drawn, so the pointer aimed at no window.
+    void NoteInterfaceFrame(uint32_t view, uint64_t dialogs, bool leaving, bool pointerHeld);
+    // The last frame laid out was presented (whatever the present answered):
+    // what it shows is seen from now on.
     void NoteFramePresented();
 
 private:
-    struct Click {
+    // What a laid-out frame shows, and when it was presented.
+    struct Picture {
+        uint32_t presented = 0;
+        uint32_t view = 0;
+        uint64_t dialogs = 0;
+        uint32_t modal = 0;
+        bool leaving = false;
+        bool pointerHeld = false;
+        std::vector<platform::WindowArea> windows;  // back to front
+
+        bool SameScreenAs(const Picture& other) const
+        {
+            return view == other.view && dialogs == other.dialogs && modal == other.modal && !leaving &&
+                   !other.leaving;
+        }
+        // The front-most window at the point; null for the world.
+        const platform::WindowArea* WindowAt(double x, double y) const;
+        bool Shows(uint32_t window) const;
+    };
+    // The clicks of one button at one spot, each close to the one before
+    // (the last one's time and place), and the picture the first of them
+    // that acted was made on.
+    struct ClickRun {
         bool known = false;
+        int button = 0;
         uint32_t time = 0;
         double x = 0.0;
         double y = 0.0;
+        std::shared_ptr<const Picture> opener;
+    };
+    // Where the interface sees the pointer.
+    struct FedPointer {
+        bool known = false;
+        double x = 0.0;
+        double y = 0.0;
+        bool At(const platform::InputEvent& event) const
+        {
+            return known && event.pointerKnown && event.x == x && event.y == y;
+        }
+        void Follow(const platform::InputEvent& event)
+        {
+            using Kind = platform::InputEvent::Kind;
+            if (event.kind == Kind::PointerLeft || event.kind == Kind::FocusLost) known = false;
+            if (event.kind != Kind::Motion && event.kind != Kind::ButtonDown && event.kind != Kind::ButtonUp &&
+                event.kind != Kind::Wheel)
+                return;
+            known = event.pointerKnown;
+            x = event.x;
+            y = event.y;
+        }
     };
 
     RoutedEvent Decide(const platform::InputEvent& event, const ProgramInput& program) const;
     InputOwner PointerOwner(const platform::InputEvent& event, const ProgramInput& program) const;
-    bool MadeForAnotherScreen(const platform::InputEvent& press, uint32_t view) const;
+    std::shared_ptr<const Picture> PictureBefore(uint32_t time) const;
+    bool AimedAtWhatIsGone(const platform::InputEvent& press, const ProgramInput& program) const;
+    bool ContinuesRun(const platform::InputEvent& press) const;
+    void ForgetOldPictures();
     bool FedToInterface(const RoutedEvent& routed) const;
     bool MayChangeOwners(const RoutedEvent& routed, const ProgramInput& program, bool fed) const;
     void Follow(RoutedEvent& routed, bool fed);
@@ -114,7 +179,7 @@ private:
 
     // What the events routed so far hold, by SDL scancode and button, and
     // who took each press.
-    static constexpr int kKeys = 512;
+    static constexpr int kKeys = platform::kScancodes;
     static constexpr int kButtons = 8;
     bool keyDown_[kKeys] = {};
     uint8_t keyDik_[kKeys] = {};
@@ -128,17 +193,14 @@ private:
     // drawn for what the program shows now.
     platform::InterfaceHolds holds_;
     bool interfaceCounts_ = true;
-    bool frameViewKnown_ = false;
-    uint32_t frameView_ = 0;
 
-    // What was shown, since when, and the click that last changed it.
-    bool clickThisPass_ = false;
-    Click lastPress_;
-    Click opening_;
-    bool shownKnown_ = false;
-    uint64_t frameShown_ = 0;
-    uint64_t presentedShown_ = 0;
-    uint32_t presentedView_ = 0;
-    bool shownSinceKnown_ = false;
-    uint32_t shownSince_ = 0;
+    // The last frame laid out, the pictures presented (oldest first, back
+    // to the one the oldest waiting press was made on), and the run of
+    // clicks the last press belonged to.
+    bool layoutKnown_ = false;
+    Picture layout_;
+    std::deque<std::shared_ptr<const Picture>> pictures_;
+    ClickRun run_;
+    // Where the interface's last frame saw the pointer.
+    FedPointer shownPointer_;
 };

@@ -41,21 +41,27 @@ bool PlatformBackEndReady()
 // What the interface holds, as its last frame left it
 // ---------------------------------------------------------------------------
 
-// The point lies over a window the last frame drew (they stay active until
-// the next frame begins), with the margin by which Dear ImGui lets the edge
-// of a resizable window be grabbed.
-bool PointOverWindow(const ImGuiContext& context, double x, double y)
+// Where the pointer finds a window the last frame drew (they stay active
+// until the next frame begins): false for one that takes no pointer. The
+// area has the margin by which Dear ImGui lets the edge of a resizable
+// window be grabbed.
+bool PointerAreaOf(const ImGuiContext& context, const ImGuiWindow& window, ImRect* area)
 {
-    const ImVec2 point(static_cast<float>(x), static_cast<float>(y));
+    if (!window.Active || window.Hidden || (window.Flags & ImGuiWindowFlags_NoMouseInputs)) return false;
     const float grabMargin = context.IO.ConfigWindowsResizeFromEdges ? context.Style.TouchExtraPadding.x + 4.0f : 0.0f;
     constexpr ImGuiWindowFlags kNoEdgeGrab =
         ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize;
-    for (const ImGuiWindow* window : context.Windows) {
-        if (!window->Active || window->Hidden || (window->Flags & ImGuiWindowFlags_NoMouseInputs)) continue;
-        ImRect area = window->OuterRectClipped;
-        if (!(window->Flags & kNoEdgeGrab)) area.Expand(grabMargin);
-        if (area.Contains(point)) return true;
-    }
+    *area = window.OuterRectClipped;
+    if (!(window.Flags & kNoEdgeGrab)) area->Expand(grabMargin);
+    return true;
+}
+
+bool PointOverWindow(const ImGuiContext& context, double x, double y)
+{
+    const ImVec2 point(static_cast<float>(x), static_cast<float>(y));
+    ImRect area;
+    for (const ImGuiWindow* window : context.Windows)
+        if (PointerAreaOf(context, *window, &area) && area.Contains(point)) return true;
     return false;
 }
 
@@ -93,13 +99,15 @@ bool AnyFedButton()
     return false;
 }
 
+static_assert(sizeof(ImGuiIO::KeysDown) == sizeof(bool) * kScancodes && SDL_NUM_SCANCODES == kScancodes);
+
 void UpdateModifiers(ImGuiIO& io)
 {
-    const bool* keys = io.KeysDown;
-    io.KeyCtrl = keys[SDL_SCANCODE_LCTRL] || keys[SDL_SCANCODE_RCTRL];
-    io.KeyShift = keys[SDL_SCANCODE_LSHIFT] || keys[SDL_SCANCODE_RSHIFT];
-    io.KeyAlt = keys[SDL_SCANCODE_LALT] || keys[SDL_SCANCODE_RALT];
-    io.KeySuper = keys[SDL_SCANCODE_LGUI] || keys[SDL_SCANCODE_RGUI];
+    const HeldModifiers held = ModifiersOf(io.KeysDown);
+    io.KeyCtrl = held.ctrl;
+    io.KeyShift = held.shift;
+    io.KeyAlt = held.alt;
+    io.KeySuper = held.super;
 }
 
 void MoveFedPointer(const InputEvent& event)
@@ -114,6 +122,17 @@ void MoveFedPointer(const InputEvent& event)
     fed.y = event.y;
 }
 
+// Esc closes the front-most popup that is no modal dialog (a combo's list),
+// as Dear ImGui's keyboard navigation would, which stays off here.
+void CloseTopPopupOnEscape(const InputEvent& event)
+{
+    ImGuiContext& context = *ImGui::GetCurrentContext();
+    if (event.kind != InputEvent::Kind::KeyDown || event.scancode != SDL_SCANCODE_ESCAPE) return;
+    if (context.OpenPopupStack.empty()) return;
+    const ImGuiWindow* top = context.OpenPopupStack.back().Window;
+    if (top && !(top->Flags & ImGuiWindowFlags_Modal)) ImGui::ClosePopupToLevel(context.OpenPopupStack.Size - 1, true);
+}
+
 void Feed(ImGuiIO& io, const InputEvent& event)
 {
     switch (event.kind) {
@@ -122,6 +141,7 @@ void Feed(ImGuiIO& io, const InputEvent& event)
     case InputEvent::Kind::KeyUp:
         io.KeysDown[event.scancode] = event.kind == InputEvent::Kind::KeyDown;
         UpdateModifiers(io);
+        CloseTopPopupOnEscape(event);
         break;
     case InputEvent::Kind::ButtonDown:
     case InputEvent::Kind::ButtonUp:
@@ -195,7 +215,10 @@ InterfaceHolds WhatTheInterfaceHolds()
     const ImGuiContext* context = ImGui::GetCurrentContext();
     if (!context) return holds;
     holds.typing = context->ActiveId != 0 && context->ActiveId == context->InputTextState.ID;
-    holds.popup = ImGui::GetTopMostPopupModal() != nullptr;
+    for (const ImGuiPopupData& popup : context->OpenPopupStack)
+        holds.popup = holds.popup || (popup.Window && popup.Window->Active);
+    const ImGuiWindow* modal = ImGui::GetTopMostPopupModal();
+    holds.modal = modal ? modal->ID : 0;
     holds.mouse = context->ActiveId != 0 && context->ActiveIdSource == ImGuiInputSource_Mouse;
     return holds;
 }
@@ -204,6 +227,29 @@ bool InterfaceWindowAt(double x, double y)
 {
     const ImGuiContext* context = ImGui::GetCurrentContext();
     return context && PointOverWindow(*context, x, y);
+}
+
+std::vector<WindowArea> InterfacePointerAreas()
+{
+    std::vector<WindowArea> areas;
+    const ImGuiContext* context = ImGui::GetCurrentContext();
+    if (!context) return areas;
+    ImRect area;
+    for (const ImGuiWindow* window : context->Windows)
+        if (window->RootWindow == window && PointerAreaOf(*context, *window, &area))
+            areas.push_back({window->ID, area.Min.x, area.Min.y, area.Max.x, area.Max.y});
+    return areas;
+}
+
+HeldModifiers ModifiersOf(const bool (&keysDown)[kScancodes])
+{
+    HeldModifiers held;
+    held.ctrl = keysDown[SDL_SCANCODE_LCTRL] || keysDown[SDL_SCANCODE_RCTRL];
+    held.shift = keysDown[SDL_SCANCODE_LSHIFT] || keysDown[SDL_SCANCODE_RSHIFT];
+    held.alt = keysDown[SDL_SCANCODE_LALT] || keysDown[SDL_SCANCODE_RALT];
+    held.super = keysDown[SDL_SCANCODE_LGUI] || keysDown[SDL_SCANCODE_RGUI];
+    held.space = keysDown[SDL_SCANCODE_SPACE];
+    return held;
 }
 
 bool InterfaceEditKey(int scancode, bool ctrlOrSuper)

@@ -36,18 +36,44 @@ void NewImGuiFrameAgain();
 // context's bound render target, as the Direct3D 11 back end does.
 void RenderImGuiDrawData(gpu::Context* context);
 
-// What the interface holds, as its last frame left it (all false without a
-// context): a text field the keyboard, a modal popup everything, an item the
-// mouse (a slider being dragged).
+// What the interface holds, as its last frame left it (nothing without a
+// context): a text field the keyboard, an open popup (a combo's list, a
+// menu, a modal dialog) the keys, which close or answer it, a modal popup
+// everything (`modal` is its window's id, 0 for none), an item the mouse (a
+// slider being dragged).
 struct InterfaceHolds {
     bool typing = false;
     bool popup = false;
+    uint32_t modal = 0;
     bool mouse = false;
 };
 InterfaceHolds WhatTheInterfaceHolds();
 // True when the point (back-buffer pixels) lies over a window the last frame
 // drew, edges a resizable window may be grabbed by included.
 bool InterfaceWindowAt(double x, double y);
+
+// Where the pointer finds each window the last frame drew (the windows that
+// take it, child windows counted with the window they lie in): its id and
+// the area it takes the pointer in, edges a resizable window may be grabbed
+// by included, back to front. Two frames laid out alike give equal lists.
+struct WindowArea {
+    uint32_t id = 0;
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    bool Contains(double x, double y) const { return x >= left && x < right && y >= top && y < bottom; }
+    bool operator==(const WindowArea&) const = default;
+};
+std::vector<WindowArea> InterfacePointerAreas();
+// The modifiers a set of held keys makes, the keys given by SDL scancode:
+// the one reading of them for the interface and the router alike.
+constexpr int kScancodes = 512;
+struct HeldModifiers {
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;
+    bool super = false;  // a Windows or Command key
+    bool space = false;
+};
+HeldModifiers ModifiersOf(const bool (&keysDown)[kScancodes]);
 // True for a key whose press a text field acts on: the key map's keys, and
 // its letters only with Ctrl or Super (select all, copy, paste, undo...).
 bool InterfaceEditKey(int scancode, bool ctrlOrSuper);

@@ -59,6 +59,13 @@ constexpr int kSlotOrder[] = {10, 11, 8,  9,  12, 13, 26, 39, 40, 41, 42, 43, 50
 // Held keys are looked at no more than once per clock millisecond.
 uint32_t lastHeldKeyTime = 0;
 
+// The scene's dialogs, each of which takes the input while it shows.
+constexpr std::initializer_list<int> kDialogFlags = {kFlagCreateObjectsDialog, kFlagSceneChooser,
+                                                     kFlagBlankSceneDialog, kFlagTubeSceneDialog,
+                                                     kFlagLandscapeSceneDialog};
+// The slots of the three keys that rotate with the wheel while held.
+constexpr int kSlotPitchRotate = 36;
+
 bool AnyFlagOn(const CScene& scene, std::initializer_list<int> numbers)
 {
     for (int n : numbers)
@@ -70,7 +77,10 @@ bool AnyFlagOn(const CScene& scene, std::initializer_list<int> numbers)
 // camera while it shows).
 bool WindowKeepsPointerFree(const CScene& scene)
 {
-    return AnyFlagOn(scene, {9, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 30, 32, 33});
+    return AnyFlagOn(scene, kDialogFlags) ||
+           AnyFlagOn(scene, {kFlagStartHints, kFlagBlocksWindow, kFlagTexturesWindow, kFlagCameraOptions,
+                             kFlagMiscOptions, kFlagSceneMenu, kFlagExtToolBox, kFlagObjectProperties,
+                             kFlagSunProperties});
 }
 
 void Toggle(CScene& scene, int flag) { scene.Flag(flag) = scene.FlagOn(flag) ? 0 : 1; }
@@ -179,7 +189,7 @@ void RunPressedCode(CGame& game, CScene& scene, InputCode code, bool ctrl, bool 
 {
     if (code == kCodeEscape) {
         bool closed = false;
-        for (int flag : {15, 18, 19, 20, 21}) {
+        for (int flag : kDialogFlags) {
             if (scene.FlagOn(flag)) {
                 scene.Flag(flag) = 0;
                 closed = true;
@@ -251,7 +261,7 @@ void RunHeldKeys(CGame& game, CScene& scene, const std::vector<InputCode>& held,
     scene.Flag(kFlagYawKeyHeld) = 0;
     if (now == lastHeldKeyTime) return;
     lastHeldKeyTime = now;
-    if (game.modalOpen || AnyFlagOn(scene, {15, 17, 18, 19, 20, 21})) return;
+    if (game.modalOpen || AnyFlagOn(scene, kDialogFlags) || scene.FlagOn(kFlagSceneMenu)) return;
 
     for (const InputCode code : held) {
         if (code == kCodeAltLeft || code == kCodeAltRight) game.passFlags[kHeldAlt] = 1;
@@ -263,7 +273,7 @@ void RunHeldKeys(CGame& game, CScene& scene, const std::vector<InputCode>& held,
             if (game.keySlots[slot] == code) SendCameraMove(scene, slot + 1, slot + 1);
 
         for (int r = 0; r < 3; ++r) {
-            if (game.keySlots[36 + r] == code) {
+            if (game.keySlots[kSlotPitchRotate + r] == code) {
                 scene.Flag(kFlagPitchKeyHeld + r) = 1;
                 rotateHeld[r] = true;
             }
@@ -373,7 +383,8 @@ public:
         pending_ = false;
         FollowPointer(scene, last_.event);
         scene.spaceHeld = last_.space ? 1 : 0;
-        const bool turningBlocked = last_.shift || AnyFlagOn(scene, {15, 16, 17, 18, 19, 20, 21});
+        const bool turningBlocked = last_.shift || AnyFlagOn(scene, kDialogFlags) ||
+                                    scene.FlagOn(kFlagModelView) || scene.FlagOn(kFlagSceneMenu);
         if (x_ != 0.0f && !turningBlocked)
             TurnOrSelect(scene, x_, kCameraYawPlus, kCameraYawMinus, true, last_.space, last_.leftButton, frameTime);
         if (y_ != 0.0f && !turningBlocked)
@@ -396,7 +407,7 @@ void RotateKeysHeld(const CGame& game, const std::vector<InputCode>& held, bool 
     for (int r = 0; r < 3; ++r) {
         rotateHeld[r] = false;
         for (const InputCode code : held)
-            if (code > 0 && game.keySlots[36 + r] == code) rotateHeld[r] = true;
+            if (code > 0 && game.keySlots[kSlotPitchRotate + r] == code) rotateHeld[r] = true;
     }
 }
 

@@ -166,8 +166,7 @@ int WinMain(int showCommand)
         if (passHook) passHook(pass);
         if (input->active) {
             input->PollKeyboard();
-            input->PollMouse();
-            input->PollJoysticks();
+            input->KeepMouseAcquired();
         }
         input->router.Route(Game->InputOfThisPass());
         if (Game->menuMode)

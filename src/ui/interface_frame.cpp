@@ -14,8 +14,6 @@ namespace {
 // after that moves by itself.
 constexpr int kMostFramesAgain = 3;
 
-uint64_t Mix(uint64_t key, uint64_t value) { return key * 1000003u ^ value; }
-
 }  // namespace
 
 bool DrawInterfaceFrame(const InterfaceFrame& frame)
@@ -45,14 +43,8 @@ bool DrawInterfaceFrame(const InterfaceFrame& frame)
                                  platform::InterfaceWindowPlaces() != places);
     }
 
-    if (router) {
-        // The view, its dialogs, and the windows and popups shown.
-        uint64_t shown = Mix(frame.view, frame.dialogsShown());
-        uint64_t windows = 0;
-        for (const platform::WindowPlace& place : platform::InterfaceWindowPlaces()) windows = Mix(windows, place.id);
-        shown = Mix(shown, windows);
-        router->NoteInterfaceFrame(frame.view, shown, leaving());
-    }
+    if (router)
+        router->NoteInterfaceFrame(frame.view, frame.dialogsShown(), leaving(), frame.input->mouseExclusive != 0);
     ImGui::Render();
     return true;
 }

@@ -80,7 +80,7 @@ ImVec2 PointOverItem(ImGuiTestFrame& ui, const char* windowName, std::initialize
         return GImGui->HoveredId == id;
     };
     constexpr float kStep = 2.0f;
-    for (float dx : {12.0f, 40.0f, 100.0f, 200.0f}) {
+    for (float dx : {12.0f, 40.0f, 100.0f, 200.0f, 300.0f}) {
         for (float dy = 2.0f; dy < window->Size.y; dy += 4.0f) {
             const float x = window->Pos.x + dx;
             const float top = window->Pos.y + dy;

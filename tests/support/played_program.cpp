@@ -70,7 +70,7 @@ void PlayedProgram::Pass(int passes)
         int code = 0;
         platform::PumpMessages(&code);
         input_.PollKeyboard();
-        input_.PollMouse();
+        input_.KeepMouseAcquired();
         input_.router.Route(game_.InputOfThisPass());
         if (game_.menuMode)
             MenuFrame();
@@ -158,20 +158,22 @@ void PlayedProgram::Click(const ImVec2& at)
     Button(0, false, at);
 }
 
-void PlayedProgram::DoubleClick(const ImVec2& at, uint32_t gap)
+void PlayedProgram::RepeatedClick(const ImVec2& at, int clicks, uint32_t gap)
 {
     // The first click is made as a frame ends, and read at once.
     MoveTo(at);
-    const uint32_t firstPress = clock_ + 1;
+    uint32_t press = clock_ + 1;
     Button(0, true, at);
     Button(0, false, at);
-    // The frames go on until the second press is made.
-    const uint32_t secondPress = firstPress + gap;
-    while (static_cast<int32_t>(clock_ + passTime_ + 80 - secondPress) < 0) Pass();
-    ASSERT_LT(static_cast<int32_t>(clock_ - secondPress), 0) << "the passes took longer than the gap";
-    clock_ = secondPress - 1;
-    Button(0, true, at);
-    Button(0, false, at);
+    for (int click = 1; click < clicks; ++click) {
+        // The frames go on until the next press is made.
+        press += gap;
+        while (static_cast<int32_t>(clock_ + passTime_ + 80 - press) < 0) Pass();
+        ASSERT_LT(static_cast<int32_t>(clock_ - press), 0) << "the passes took longer than the gap";
+        clock_ = press - 1;
+        Button(0, true, at);
+        Button(0, false, at);
+    }
     // Made as a frame began: it waits for that frame to end before it is read.
     Wait(passTime_ * 9 / 10);
 }

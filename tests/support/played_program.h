@@ -55,10 +55,11 @@ protected:
     void MoveBy(int dx, int dy);
     void Button(int button, bool down, const ImVec2& at);
     void Click(const ImVec2& at);  // a move there, a press and a release
-    // A double click as a slow hand makes it (xdotool's "click --repeat 2
-    // --delay gap"): each click a press and its release at once, the second
-    // `gap` ms after the first, the frames running on meanwhile.
-    void DoubleClick(const ImVec2& at, uint32_t gap);
+    // Clicks at one spot as a slow hand makes them (xdotool's "click
+    // --repeat n --delay gap"): each click a press and its release at once,
+    // each `gap` ms after the one before, the frames running on meanwhile.
+    void RepeatedClick(const ImVec2& at, int clicks, uint32_t gap);
+    void DoubleClick(const ImVec2& at, uint32_t gap) { RepeatedClick(at, 2, gap); }
     void Wheel(int notches);  // positive away from the user
     void Focus(bool gained);
 
