@@ -60,11 +60,31 @@ bool PointOverWindow(const ImGuiContext& context, double x, double y)
 }
 
 // A window the user sees as one: shown, and not a tooltip or a part of
-// another window.
+// another window. Dear ImGui's own window for what is drawn outside every
+// window ("Debug##Default") is active only while a frame is being laid out,
+// and shows nothing here.
 bool ShownOnItsOwn(const ImGuiWindow& window)
 {
-    return window.Active && !window.Hidden &&
+    return window.Active && !window.Hidden && !window.IsFallbackWindow &&
            !(window.Flags & (ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_ChildWindow));
+}
+
+// A window that fits itself to its contents (always, or for the frames
+// after it was asked to) takes the size its contents now call for in the
+// next frame. A window asked to fit every frame ("Stats") keeps its size
+// while its contents do: only a different size counts.
+bool FitsOtherwiseNextFrame(ImGuiWindow& window)
+{
+    const bool always = (window.Flags & ImGuiWindowFlags_AlwaysAutoResize) != 0;
+    const bool fitsX = always || window.AutoFitFramesX > 0;
+    const bool fitsY = always || window.AutoFitFramesY > 0;
+    if ((!fitsX && !fitsY) || window.Collapsed) return false;
+    const ImVec2 next = ImGui::CalcWindowNextAutoFitSize(&window);
+    const ImVec2 now = window.SizeFull;
+    const auto differs = [&window](float fitted, float size) {
+        return window.AutoFitOnlyGrows ? fitted > size : fitted != size;
+    };
+    return (fitsX && differs(next.x, now.x)) || (fitsY && differs(next.y, now.y));
 }
 
 // ---------------------------------------------------------------------------
@@ -233,11 +253,10 @@ bool InterfaceLayoutPending()
 {
     const ImGuiContext* context = ImGui::GetCurrentContext();
     if (!context) return false;
-    for (const ImGuiWindow* window : context->Windows) {
+    for (ImGuiWindow* window : context->Windows) {
         if (!window->Active) continue;
-        if (window->HiddenFramesCannotSkipItems > 0 || window->HiddenFramesCanSkipItems > 0 ||
-            window->AutoFitFramesX > 0 || window->AutoFitFramesY > 0)
-            return true;
+        if (window->HiddenFramesCannotSkipItems > 0 || window->HiddenFramesCanSkipItems > 0) return true;
+        if (FitsOtherwiseNextFrame(*window)) return true;
     }
     return false;
 }

@@ -61,8 +61,10 @@ struct WindowPlace {
     bool operator==(const WindowPlace&) const = default;
 };
 std::vector<WindowPlace> InterfaceWindowPlaces();
-// True while a window of the last frame waits to be shown or fitted to its
-// contents: the next frame will place it otherwise.
+// True while a window of the last frame waits to be shown, or fits itself to
+// contents that now call for another size: the next frame will place it
+// otherwise. A window that fits itself every frame to contents that stay
+// the same is settled.
 bool InterfaceLayoutPending();
 
 // True while the back end is up (platform-internal): it takes every key from
