@@ -1,6 +1,7 @@
 // How the main loop's passes make up a frame, in the program played through
 // its whole input path (see support/played_program.h): a frame whose windows
-// stand still is laid out once.
+// stand still is laid out once, and what the user did during a slow frame
+// has all acted by the end of the next one, whose scene runs once.
 #include <gtest/gtest.h>
 
 #include <imgui.h>
@@ -33,6 +34,20 @@ protected:
 
     CScene& Scene() { return *game_.scene; }
 
+    // Passes until one runs the scene's frame (its clock moves on with each);
+    // the number of passes that took.
+    int PassesToTheNextSceneFrame()
+    {
+        const uint32_t sceneClock = Scene().timing.sceneClock;
+        int passes = 0;
+        while (passes < 200 && Scene().timing.sceneClock == sceneClock) {
+            Pass();
+            ++passes;
+        }
+        EXPECT_NE(Scene().timing.sceneClock, sceneClock) << "no scene frame in " << passes << " passes";
+        return passes;
+    }
+
     // Dear ImGui counts the frames it begins: one per layout.
     static int Layouts() { return ImGui::GetFrameCount(); }
 };
@@ -60,4 +75,48 @@ TEST_F(FramePasses, AFrameWhoseWindowsStandStillIsLaidOutOnce)
     before = Layouts();
     Pass(3);
     EXPECT_EQ(Layouts() - before, 3);
+}
+
+// In a world of one frame a second, clicks on two check boxes, then thirty
+// capitals typed as ten commands into the console, each burst made during
+// one frame: the next frame shows them all done.
+TEST_F(FramePasses, ABurstMadeDuringASlowFrameHasActedByTheNextSceneFrame)
+{
+    CScene& scene = Scene();
+    SetPassTime(1000);
+    scene.Flag(kFlagMiscOptions) = 1;
+    Pass(3);
+    const auto options = [&scene] { DrawMiscOptionsWindow(scene); };
+    const ImVec2 massScale = PointOverShown("Misc Options", {"Mass Scale"}, options);
+    const ImVec2 moveStatic = PointOverShown("Misc Options", {"Move Static Objects"}, options);
+    ASSERT_NE(massScale.x, -FLT_MAX);
+    ASSERT_NE(moveStatic.x, -FLT_MAX);
+    const uint8_t mass = scene.Flag(kFlagImpulseTimesMass);
+    const uint8_t moves = scene.Flag(kFlagStaticMeshNotDragged);
+    Click(massScale);
+    Click(massScale);
+    Click(moveStatic);
+    EXPECT_GT(PassesToTheNextSceneFrame(), 1);
+    EXPECT_EQ(scene.Flag(kFlagImpulseTimesMass), mass);
+    EXPECT_NE(scene.Flag(kFlagStaticMeshNotDragged), moves);
+
+    // The console keeps the mouse: Shift frees it for the click on its field.
+    scene.Flag(kFlagMiscOptions) = 0;
+    scene.Flag(kFlagConsole) = 1;
+    Console = ConsoleText {};
+    KeyDown(kVkShift);
+    Pass(2);
+    Click(PointOver("Console", {"Command"}, [&scene] { DrawConsoleWindow(scene); }));
+    KeyUp(kVkShift);
+    Pass(4);
+    std::string commands;
+    for (int command = 0; command < 10; ++command) {
+        const char typed[4] = {static_cast<char>('A' + command), static_cast<char>('K' + command),
+                               static_cast<char>('P' + command), '\0'};
+        Type(typed);
+        Tap(kVkEnter);
+        commands += std::string(typed) + "\n";
+    }
+    PassesToTheNextSceneFrame();
+    EXPECT_EQ(std::string(Console.history), commands);
 }

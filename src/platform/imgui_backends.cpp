@@ -70,21 +70,26 @@ bool ShownOnItsOwn(const ImGuiWindow& window)
 }
 
 // A window that fits itself to its contents (always, or for the frames
-// after it was asked to) takes the size its contents now call for in the
-// next frame. A window asked to fit every frame ("Stats") keeps its size
-// while its contents do: only a different size counts.
-bool FitsOtherwiseNextFrame(ImGuiWindow& window)
+// after it was asked to) takes, in the next frame, the size of what it drew
+// in this one: it will stand otherwise only when its contents now measure
+// otherwise than those it was fitted to ("Stats", asked to fit every
+// frame, keeps its size while its lines do). The contents are measured as
+// Dear ImGui measures them for the fit.
+bool FitsOtherwiseNextFrame(const ImGuiWindow& window)
 {
     const bool always = (window.Flags & ImGuiWindowFlags_AlwaysAutoResize) != 0;
     const bool fitsX = always || window.AutoFitFramesX > 0;
     const bool fitsY = always || window.AutoFitFramesY > 0;
     if ((!fitsX && !fitsY) || window.Collapsed) return false;
-    const ImVec2 next = ImGui::CalcWindowNextAutoFitSize(&window);
-    const ImVec2 now = window.SizeFull;
-    const auto differs = [&window](float fitted, float size) {
-        return window.AutoFitOnlyGrows ? fitted > size : fitted != size;
+    const auto measured = [&window](float explicitSize, float cursorMax, float idealMax, float start) {
+        return explicitSize != 0.0f ? explicitSize : IM_FLOOR(ImMax(cursorMax, idealMax) - start);
     };
-    return (fitsX && differs(next.x, now.x)) || (fitsY && differs(next.y, now.y));
+    const ImGuiWindowTempData& drawn = window.DC;
+    const float x = measured(window.ContentSizeExplicit.x, drawn.CursorMaxPos.x, drawn.IdealMaxPos.x,
+                             drawn.CursorStartPos.x);
+    const float y = measured(window.ContentSizeExplicit.y, drawn.CursorMaxPos.y, drawn.IdealMaxPos.y,
+                             drawn.CursorStartPos.y);
+    return (fitsX && x != window.ContentSizeIdeal.x) || (fitsY && y != window.ContentSizeIdeal.y);
 }
 
 // ---------------------------------------------------------------------------
@@ -253,7 +258,7 @@ bool InterfaceLayoutPending()
 {
     const ImGuiContext* context = ImGui::GetCurrentContext();
     if (!context) return false;
-    for (ImGuiWindow* window : context->Windows) {
+    for (const ImGuiWindow* window : context->Windows) {
         if (!window->Active) continue;
         if (window->HiddenFramesCannotSkipItems > 0 || window->HiddenFramesCanSkipItems > 0) return true;
         if (FitsOtherwiseNextFrame(*window)) return true;
