@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cfloat>
 #include <string>
@@ -119,4 +120,32 @@ TEST_F(FramePasses, ABurstMadeDuringASlowFrameHasActedByTheNextSceneFrame)
     }
     PassesToTheNextSceneFrame();
     EXPECT_EQ(std::string(Console.history), commands);
+}
+
+// Two clicks on a window's title bar made during one slow frame, taken in
+// passes that come right after each other: Dear ImGui sees them as timed
+// when they were made, so only two made quickly are a double click, which
+// folds the window.
+TEST_F(FramePasses, ClicksTakenInOneFrameAreTimedAsTheyWereMade)
+{
+    CScene& scene = Scene();
+    SetPassTime(1000);
+    scene.Flag(kFlagConsole) = 1;
+    scene.Flag(kFlagMiscOptions) = 1;  // frees the mouse
+    Pass(3);
+    const ImGuiWindow* console = ImGui::FindWindowByName("Console");
+    ASSERT_NE(console, nullptr);
+    const ImVec2 titleBar(console->Pos.x + 200.0f, console->Pos.y + 6.0f);
+    const auto twoClicks = [&](uint32_t apart) {
+        Click(titleBar);
+        Wait(apart);
+        Click(titleBar);
+        PassesToTheNextSceneFrame();
+        Pass(2);
+    };
+    twoClicks(400);
+    EXPECT_FALSE(console->Collapsed);
+    Wait(1000);
+    twoClicks(100);
+    EXPECT_TRUE(console->Collapsed);
 }

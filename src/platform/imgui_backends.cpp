@@ -109,7 +109,7 @@ struct Fed {
     double y = 0.0;
 };
 Fed fed;
-uint32_t lastFrameAt = 0;  // TimeGetTime of the last frame's start, 0 before the first
+uint32_t lastFrameAt = 0;  // the time the last frame was made for (TimeGetTime), 0 before the first
 
 bool AnyFedButton()
 {
@@ -185,8 +185,9 @@ void PlacePointer(ImGuiIO& io)
 }
 
 // The back ends' part of a new frame: display size, time, and the system's
-// mouse, which the fed pointer then replaces.
-bool BeginBackEndFrame()
+// mouse, which the fed pointer then replaces. `at`: the time the frame is
+// made for, on the program's clock.
+bool BeginBackEndFrame(uint32_t at)
 {
     if (openGlUp) ImGui_ImplOpenGL3_NewFrame();
     if (!sdlUp) return false;
@@ -203,13 +204,26 @@ bool BeginBackEndFrame()
     // The interface keeps time by the program's clock, the one input events
     // and frames are timed by, not by the back end's own. Frames made one
     // right after the other fall within one tick of it; Dear ImGui wants
-    // time to pass.
+    // time to pass, and never backwards.
     constexpr float kLeastFrameTime = 1.0e-4f;
-    const uint32_t now = TimeGetTime();
-    io.DeltaTime = lastFrameAt != 0 ? static_cast<float>(now - lastFrameAt) / 1000.0f : 1.0f / 60.0f;
+    if (lastFrameAt != 0 && static_cast<int32_t>(at - lastFrameAt) < 0) at = lastFrameAt;
+    io.DeltaTime = lastFrameAt != 0 ? static_cast<float>(at - lastFrameAt) / 1000.0f : 1.0f / 60.0f;
     if (io.DeltaTime < kLeastFrameTime) io.DeltaTime = kLeastFrameTime;
-    lastFrameAt = now;
+    lastFrameAt = at;
     return true;
+}
+
+// A frame that takes input is made for the time of its last event, so that
+// the frames that take what was done during one slow frame see it as timed
+// when it was done (two clicks made 400 ms apart are no double click, however
+// soon after each other their frames come), and the frame after them for
+// now.
+uint32_t FrameTimeFor(const std::vector<InputEvent>& events)
+{
+    const uint32_t now = TimeGetTime();
+    if (events.empty()) return now;
+    const uint32_t made = events.back().time;
+    return static_cast<int32_t>(made - now) < 0 ? made : now;
 }
 
 }  // namespace
@@ -294,7 +308,7 @@ void ShutdownImGuiBackEnds()
 
 void NewImGuiFrame(const std::vector<InputEvent>& events, bool pointerShown)
 {
-    if (!BeginBackEndFrame()) return;
+    if (!BeginBackEndFrame(FrameTimeFor(events))) return;
     ImGuiIO& io = ImGui::GetIO();
     for (const InputEvent& event : events) Feed(io, event);
     fed.pointerShown = pointerShown;
@@ -303,7 +317,7 @@ void NewImGuiFrame(const std::vector<InputEvent>& events, bool pointerShown)
 
 void NewImGuiFrameAgain()
 {
-    if (!BeginBackEndFrame()) return;
+    if (!BeginBackEndFrame(lastFrameAt)) return;
     PlacePointer(ImGui::GetIO());
 }
 

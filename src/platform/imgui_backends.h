@@ -28,9 +28,11 @@ void ShutdownImGuiBackEnds();
 // input router) has given it no more than Dear ImGui 1.86 can see in one
 // frame. `pointerShown` false: an exclusive mouse holds the pointer, which
 // then points at nothing (a click already under way is seen to its release).
+// Dear ImGui's clock reads the time of the last event given (now without
+// one), so what it times itself (a double click) is timed as it was done.
 void NewImGuiFrame(const std::vector<InputEvent>& events, bool pointerShown);
 // Another frame with no new input (the pointer and what is held stay), to
-// lay out again what the frame before changed.
+// lay out again what the frame before changed, at the same time.
 void NewImGuiFrameAgain();
 // ImGui_ImplDX11_RenderDrawData(ImGui::GetDrawData()): draws into the
 // context's bound render target, as the Direct3D 11 back end does.
