@@ -78,9 +78,9 @@ TEST_F(FramePasses, AFrameWhoseWindowsStandStillIsLaidOutOnce)
     EXPECT_EQ(Layouts() - before, 3);
 }
 
-// In a world of one frame a second, clicks on two check boxes, then thirty
-// capitals typed as ten commands into the console, each burst made during
-// one frame: the next frame shows them all done.
+// In a world of one frame a second, a jump and clicks on two check boxes,
+// then thirty capitals typed as ten commands into the console, each burst
+// made during one frame: the next frame shows them all done.
 TEST_F(FramePasses, ABurstMadeDuringASlowFrameHasActedByTheNextSceneFrame)
 {
     CScene& scene = Scene();
@@ -94,12 +94,15 @@ TEST_F(FramePasses, ABurstMadeDuringASlowFrameHasActedByTheNextSceneFrame)
     ASSERT_NE(moveStatic.x, -FLT_MAX);
     const uint8_t mass = scene.Flag(kFlagImpulseTimesMass);
     const uint8_t moves = scene.Flag(kFlagStaticMeshNotDragged);
+    ASSERT_EQ(scene.mainCamera.jumping, 0);
+    Tap(kVkSpace);  // a jump, asked for in the first of the passes
     Click(massScale);
     Click(massScale);
     Click(moveStatic);
     EXPECT_GT(PassesToTheNextSceneFrame(), 1);
     EXPECT_EQ(scene.Flag(kFlagImpulseTimesMass), mass);
     EXPECT_NE(scene.Flag(kFlagStaticMeshNotDragged), moves);
+    EXPECT_EQ(scene.mainCamera.jumping, 1);
 
     // The console keeps the mouse: Shift frees it for the click on its field.
     scene.Flag(kFlagMiscOptions) = 0;

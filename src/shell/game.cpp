@@ -84,6 +84,7 @@ void CGame::UnloadWorld()
 void CGame::LeaveInputToNotice()
 {
     for (int32_t& held : passFlags) held = 0;
+    frameInputBegun = false;
     if (scene) {
         scene->cameraMoves.clear();
         scene->Flag(kFlagPitchKeyHeld) = scene->Flag(kFlagRollKeyHeld) = scene->Flag(kFlagYawKeyHeld) = 0;
