@@ -25,6 +25,18 @@
 // is handled; the length of the scene frame before is printed beneath them.
 // Resident and peak resident sizes are printed after each step, and the
 // resident size in the front end after leaving beside the one before Create.
+//
+//   cd build/vesk && ../bench/program_bench passes [size] [height]
+//
+// passes: the same landscape, created and entered; then, in that world of
+// about one frame a second: the interface layouts of each frame with every
+// editor window open; the scene frame with "Stats" open against closed
+// (medians of interleaved frames); and three bursts, each made during one
+// scene frame (20 clicks on the windows with every editor window open, 40
+// turns of the wheel over a window with a move before each, 30 capitals
+// typed into the console's command line): whether each has acted by the end of the next scene frame
+// (every event taken, and the typed line in the field), and what each pass
+// before that scene frame, which lays out the interface only, costs.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +52,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
 #include "platform/window_test_events.h"
@@ -49,6 +62,8 @@
 #include "shell/settings.h"
 #include "shell/start_directory.h"
 #include "shell/win_main.h"
+#include "platform/input/input_log.h"
+#include "ui/console_state.h"
 #include "ui/menu.h"
 #include "world/world.h"
 
@@ -107,15 +122,231 @@ std::vector<char> ReadFile(const std::string& path)
 }
 
 // ---------------------------------------------------------------------------
+// The passes of slow frames
+// ---------------------------------------------------------------------------
+
+double Median(std::vector<double> values)
+{
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+// Driven from the main-loop pass hook once the world shows its first frame.
+// Each call looks back at the pass that just ended: whether it ran the scene
+// (the scene clock moves on once per scene frame), how long it took, how
+// many interface layouts it made.
+class FramePassesProbe {
+public:
+    // True once everything is measured and printed.
+    bool Pass(platform::Window* window)
+    {
+        CScene& scene = *Game->scene;
+        const Clock::time_point now = Clock::now();
+        const double seconds = std::chrono::duration<double>(now - passStart_).count();
+        const int layouts = ImGui::GetFrameCount() - frameCount_;
+        const bool sceneRan = scene.timing.sceneClock != sceneClock_;
+        passStart_ = now;
+        frameCount_ = ImGui::GetFrameCount();
+        sceneClock_ = scene.timing.sceneClock;
+        if (!started_) {
+            started_ = true;
+            return false;
+        }
+        if (!sceneRan) {
+            ++burstPasses_;
+            burstLayouts_ += layouts;
+            interfacePasses_.push_back(seconds);
+            return false;
+        }
+        ++sceneFrames_;
+        switch (stage_) {
+        case kOpenEveryWindow:
+            scene.Flag(kFlagStartHints) = 0;
+            for (const int flag : kEditorWindows) scene.Flag(flag) = 1;
+            return Next(kCountLayouts);
+        case kCountLayouts:
+            // Every window settles: "Object Properties" fits itself to
+            // sliders as wide as a part of it, and grows for a while.
+            if (sceneFrames_ <= 40) return false;
+            layouts_.push_back(layouts);
+            if (layouts_.size() < 6) return false;
+            ReportLayouts();
+            for (const int flag : kEditorWindows) scene.Flag(flag) = 0;
+            return Next(kStatsCost);
+        case kStatsCost:
+            // Stats closed and open in turns, two frames each: the first
+            // shows the change and is not counted; each frame with Stats is
+            // compared with the one without just before it, so that a
+            // machine slowing down or speeding up on the way counts little.
+            if (sceneFrames_ % 2 == 0) {
+                if (statsShown_ && !withoutStats_.empty()) statsRatios_.push_back(seconds / withoutStats_.back());
+                (statsShown_ ? withStats_ : withoutStats_).push_back(seconds);
+                statsShown_ = !statsShown_;
+                scene.Flag(kFlagStats) = statsShown_ ? 1 : 0;
+            }
+            if (sceneFrames_ < 48) return false;
+            ReportStatsCost();
+            // The clicks land on whichever window lies on top: each pass
+            // lays them all out.
+            for (const int flag : kEditorWindows) scene.Flag(flag) = 1;
+            return Next(kClicks);
+        case kClicks:
+            if (sceneFrames_ == 2) {
+                // Along the title bar of "Misc Options" (or what lies over
+                // it), where a click only brings a window to the front; too
+                // far apart to be double clicks, which would fold it.
+                for (int click = 0; click < 20; ++click) {
+                    const int x = 60 + 18 * click, y = Settings.screenHeight - 425;
+                    platform::PushMouseMotionEvent(window, x, y);
+                    platform::PushMouseButtonEvent(window, 0, true, x, y);
+                    platform::PushMouseButtonEvent(window, 0, false, x, y);
+                }
+                return BurstMade();
+            }
+            if (sceneFrames_ < 4) return false;
+            ReportBurst("20 clicks on a window, every editor window open", true);
+            for (const int flag : kEditorWindows) scene.Flag(flag) = 0;
+            scene.Flag(kFlagMiscOptions) = 1;  // frees the mouse
+            return Next(kWheel);
+        case kWheel:
+            if (sceneFrames_ == 2) {
+                for (int notch = 0; notch < 40; ++notch) {
+                    platform::PushMouseMotionEvent(window, 200 + notch % 2, 500);
+                    platform::PushMouseWheelEvent(window, notch % 2 ? -1 : 1);
+                }
+                return BurstMade();
+            }
+            if (sceneFrames_ < 4) return false;
+            ReportBurst("40 wheel notches over a window", true);
+            for (const int flag : kEditorWindows) scene.Flag(flag) = 0;
+            scene.Flag(kFlagConsole) = 1;
+            Console = ConsoleText {};
+            return Next(kTyping);
+        case kTyping:
+            if (sceneFrames_ == 3) {
+                // The command line takes the keyboard as if reached by the
+                // keyboard (a press from the mouse only focuses a field).
+                Press("Console", {"Command"});
+                GImGui->NavInputSource = ImGuiInputSource_Keyboard;
+            }
+            if (sceneFrames_ == 5) {
+                constexpr int kShift = 0x10;
+                for (int letter = 0; letter < 30; ++letter) {
+                    const char typed[2] = {static_cast<char>('A' + letter % 26), '\0'};
+                    typed_ += typed;
+                    platform::PushKeyDownEvent(window, kShift, false);
+                    platform::PushKeyDownEvent(window, typed[0], false);
+                    platform::PushTextInputEvent(window, typed);
+                    platform::PushKeyUpEvent(window, typed[0]);
+                    platform::PushKeyUpEvent(window, kShift);
+                }
+                return BurstMade();
+            }
+            if (sceneFrames_ < 7) return false;
+            ReportBurst("30 capitals typed into the console", typed_ == Console.command);
+            ReportInterfacePasses();
+            scene.Flag(kFlagConsole) = 0;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    enum Stage { kOpenEveryWindow, kCountLayouts, kStatsCost, kClicks, kWheel, kTyping };
+    static constexpr int kEditorWindows[] = {
+        kFlagHelpWindow,    kFlagBlocksWindow,     kFlagTexturesWindow,     kFlagCameraOptions,  kFlagMiscOptions,
+        kFlagToolBox,       kFlagConsole,          kFlagConsoleCommands,    kFlagGenerateObjects, kFlagAutoSceneGenerator,
+        kFlagExtToolBox,    kFlagStats,            kFlagObjectProperties,   kFlagSunProperties,  kFlagLineToolBox,
+    };
+
+    bool Next(Stage stage)
+    {
+        stage_ = stage;
+        sceneFrames_ = 0;
+        return false;
+    }
+    // The burst is made during the scene frame about to run: the passes
+    // after it, up to the next scene frame, are counted from here.
+    bool BurstMade()
+    {
+        burstPasses_ = 0;
+        burstLayouts_ = 0;
+        interfacePasses_.clear();
+        return false;
+    }
+
+    void ReportLayouts() const
+    {
+        const int most = *std::max_element(layouts_.begin(), layouts_.end());
+        std::printf("row  interface layouts per scene frame, every editor window open: %d most over %zu frames\n", most,
+                    layouts_.size());
+        std::fflush(stdout);
+    }
+    void ReportStatsCost() const
+    {
+        std::printf("row  scene frame with Stats open: %+.1f %% (median of %zu pairs), %.3f s against %.3f s\n",
+                    (Median(statsRatios_) - 1.0) * 100.0, statsRatios_.size(), Median(withStats_),
+                    Median(withoutStats_));
+        std::fflush(stdout);
+    }
+    void ReportBurst(const char* burst, bool effect)
+    {
+        // Everything recorded was taken before the scene frame ran.
+        const bool acted = effect && platform::PendingInputEvents().empty();
+        std::printf("row  burst of %s: acted by the next scene frame %s, %d passes laid out the interface only "
+                    "(%d layouts)\n",
+                    burst, acted ? "yes" : "no", burstPasses_, burstLayouts_);
+        std::fflush(stdout);
+        allInterfacePasses_.insert(allInterfacePasses_.end(), interfacePasses_.begin(), interfacePasses_.end());
+    }
+    // The median, the ninth decile (a shared machine stalls a few passes
+    // now and then) and the longest.
+    void ReportInterfacePasses() const
+    {
+        std::vector<double> passes = allInterfacePasses_;
+        std::sort(passes.begin(), passes.end());
+        const auto at = [&passes](double part) {
+            return passes.empty() ? 0.0 : passes[static_cast<size_t>(part * static_cast<double>(passes.size() - 1))];
+        };
+        const ImGuiIO& io = ImGui::GetIO();
+        std::printf("row  interface-only pass at %.0f x %.0f: median %.2f ms, 90th percentile %.2f ms, most %.2f ms "
+                    "over %zu passes\n",
+                    io.DisplaySize.x, io.DisplaySize.y, at(0.5) * 1000.0, at(0.9) * 1000.0, at(1.0) * 1000.0,
+                    passes.size());
+        std::fflush(stdout);
+    }
+
+    Stage stage_ = kOpenEveryWindow;
+    bool started_ = false;
+    Clock::time_point passStart_ = Clock::now();
+    int frameCount_ = 0;
+    uint32_t sceneClock_ = 0;
+    int sceneFrames_ = 0;
+    int burstPasses_ = 0;
+    int burstLayouts_ = 0;
+    std::vector<int> layouts_;
+    bool statsShown_ = false;
+    std::vector<double> withStats_, withoutStats_, statsRatios_;
+    std::string typed_;
+    std::vector<double> interfacePasses_, allInterfacePasses_;
+};
+
+// ---------------------------------------------------------------------------
 // The landscape run
 // ---------------------------------------------------------------------------
 
 struct LandscapeRun {
-    enum Step { kMainMenu, kWorldsList, kNewWorld, kCreating, kFirstFrame, kLeave, kLeaving, kReopen, kReopening,
-                kReopenedFrame, kQuit, kDone };
+    enum Step { kMainMenu, kWorldsList, kNewWorld, kCreating, kFirstFrame, kPasses, kLeave, kLeaving, kReopen,
+                kReopening, kReopenedFrame, kQuit, kDone };
     int size = 512;
     int height = 64;
     std::string startDirectory;
+    // Measure the passes of slow frames in the world, instead of saving,
+    // leaving and reopening it.
+    bool passes = false;
+    FramePassesProbe probe;
 
     Step step = kMainMenu;
     int stepPass = 0;
@@ -227,9 +458,13 @@ struct LandscapeRun {
         case kFirstFrame:
             // The pass after the one that entered the world has drawn its first frame.
             Report("Create to the first frame", SecondsSince(mark));
+            if (passes) return Go(kPasses);
             if (worldName.size() < 4 || worldName.compare(worldName.size() - 4, 4, ".vsk") != 0) worldName += ".vsk";
             SaveBesidePlainWrite();
             return Go(kLeave);
+        case kPasses:
+            if (probe.Pass(window)) Go(kQuit);
+            return;
         case kLeave:
             if (stepPass == 1) platform::PushKeyDownEvent(window, kKeyEscape, false);
             if (stepPass == 2) platform::PushKeyUpEvent(window, kKeyEscape);
@@ -299,12 +534,13 @@ int RunStartup()
     return 0;
 }
 
-int RunLandscape(int size, int height, const std::string& startDirectory)
+int RunLandscape(int size, int height, const std::string& startDirectory, bool passes)
 {
     LandscapeRun run;
     run.size = size;
     run.height = height;
     run.startDirectory = startDirectory;
+    run.passes = passes;
     std::printf("cube landscape %d, height %d\n", size, height);
     SetMainLoopPassHook([&run](int pass) { run.Pass(pass); });
     const int exitCode = WinMain(1);
@@ -347,12 +583,12 @@ int main(int argc, char** argv)
     int result = 1;
     if (mode == "startup") {
         result = RunStartup();
-    } else if (mode == "landscape") {
+    } else if (mode == "landscape" || mode == "passes") {
         const int size = argc > 2 ? std::atoi(argv[2]) : 512;
         const int height = argc > 3 ? std::atoi(argv[3]) : 64;
-        result = RunLandscape(size, height, folder);
+        result = RunLandscape(size, height, folder, mode == "passes");
     } else {
-        std::fprintf(stderr, "usage: program_bench startup | landscape [size] [height]\n");
+        std::fprintf(stderr, "usage: program_bench startup | landscape [size] [height] | passes [size] [height]\n");
     }
     std::error_code ignored;
     fs::remove_all(folder, ignored);

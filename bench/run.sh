@@ -51,6 +51,9 @@ done | tee "$results/program_bench_startup.txt" >&2
 for pass in 1 2 3; do
     RUN_SUFFIX=_landscape$pass run program_bench landscape 512 64
 done
+# The passes of slow frames, in the same landscape (about a frame a second
+# on llvmpipe): one run, its rows compare frames within it.
+RUN_SUFFIX=_passes run program_bench passes 512 64
 
 # ---------------------------------------------------------------------------
 # The table
@@ -112,6 +115,15 @@ FILENAME ~ /sound_instances_bench/ && /instances \(/ {
     soundInstances[$1] = $2; soundPlayable[$1] = substr($4, 2)
 }
 FILENAME ~ /sound_instances_bench/ && /freeing/ { soundFreed = $2; soundFreeing = $(NF - 1) }
+FILENAME ~ /program_bench_passes/ && /interface layouts per scene frame/ { layoutsMost = $(NF - 4) + 0 }
+FILENAME ~ /program_bench_passes/ && /scene frame with Stats open/ { statsPercent = $7 + 0; statsPairs = $11 }
+FILENAME ~ /program_bench_passes/ && /^row  burst of/ {
+    ++bursts; if ($0 ~ /next scene frame yes/) ++burstsActed
+    sub(/^row  burst of /, ""); sub(/:.*/, ""); burstNames = burstNames (bursts > 1 ? "; " : "") $0
+}
+FILENAME ~ /program_bench_passes/ && /interface-only pass at/ {
+    passSize = $5 " x " ($7 + 0); passMedian = $9 + 0; passDecile = $13 + 0; passMost = $16 + 0; passCount = $19
+}
 FILENAME ~ /program_bench_landscape/ && FNR == 1 { ++landRuns }
 FILENAME ~ /program_bench_landscape/ && /Create to the first frame/ { creates[landRuns] = $6 }
 FILENAME ~ /program_bench_landscape/ && /designed save/ { designs[landRuns] = $6; plainSaves[landRuns] = $12; saveMb = substr($14, 2) }
@@ -181,6 +193,14 @@ END {
         row("memory of that world", sprintf("%.2f GB peak resident", peak / 1024), "at most 1.5 GB", peak / 1024 <= 1.5)
     if (landRuns && before)
         row("resident after leaving that world", sprintf("%+d MB over before entering (%d MB), median of %d", keptMb, before, landRuns), "within 150 MB", keptMb <= 150)
+    if (layoutsMost)
+        row("interface layouts per frame, every editor window open", sprintf("%d at most, over the frames of a steady scene", layoutsMost), "1 in a steady scene", layoutsMost == 1)
+    if (statsPairs)
+        row("landscape 512 frame with Stats open against closed", sprintf("%+.1f %%, median of %d pairs of frames", statsPercent, statsPairs), "within 5 %", statsPercent <= 5 && statsPercent >= -5)
+    if (bursts)
+        row("landscape 512, a burst made during one frame", sprintf("%d of %d acted by the next frame (%s)", burstsActed, bursts, burstNames), "all by the next frame", burstsActed == bursts)
+    if (passCount)
+        row("a pass that only lays out the interface, " passSize, sprintf("median %.2f ms, 90th percentile %.2f ms, most %.2f ms (%d passes)", passMedian, passDecile, passMost, passCount), "under 2 ms", passDecile < 2)
     if (plainStep)
         cells("Generate Objects " shape ": plain Bullet, same boxes", sprintf("pairs %.2f s, first step %.2f s, %.1f KB a box after %d steps", plainEnter, plainStep, plainKb, steps), "what the next two measure", "")
     if (genStep)
@@ -208,4 +228,4 @@ END {
     if (failedCount) exit 1
 }' "$results/program_bench_startup.txt" "$results/world_file_bench.txt" "$results"/scene_generators_bench[123].txt \
     "$results/render_bench.txt" "$results/sound_instances_bench.txt" "$results"/program_bench_landscape[123].txt \
-    "$results/object_generators_bench.txt"
+    "$results/program_bench_passes.txt" "$results/object_generators_bench.txt"

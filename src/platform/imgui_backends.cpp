@@ -66,11 +66,36 @@ bool PointOverWindow(const ImGuiContext& context, double x, double y)
 }
 
 // A window the user sees as one: shown, and not a tooltip or a part of
-// another window.
+// another window. Dear ImGui's own window for what is drawn outside every
+// window ("Debug##Default") is active only while a frame is being laid out,
+// and shows nothing here.
 bool ShownOnItsOwn(const ImGuiWindow& window)
 {
-    return window.Active && !window.Hidden &&
+    return window.Active && !window.Hidden && !window.IsFallbackWindow &&
            !(window.Flags & (ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_ChildWindow));
+}
+
+// A window that fits itself to its contents (always, or for the frames
+// after it was asked to) takes, in the next frame, the size of what it drew
+// in this one: it will stand otherwise only when its contents now measure
+// otherwise than those it was fitted to ("Stats", asked to fit every
+// frame, keeps its size while its lines do). The contents are measured as
+// Dear ImGui measures them for the fit.
+bool FitsOtherwiseNextFrame(const ImGuiWindow& window)
+{
+    const bool always = (window.Flags & ImGuiWindowFlags_AlwaysAutoResize) != 0;
+    const bool fitsX = always || window.AutoFitFramesX > 0;
+    const bool fitsY = always || window.AutoFitFramesY > 0;
+    if ((!fitsX && !fitsY) || window.Collapsed) return false;
+    const auto measured = [&window](float explicitSize, float cursorMax, float idealMax, float start) {
+        return explicitSize != 0.0f ? explicitSize : IM_FLOOR(ImMax(cursorMax, idealMax) - start);
+    };
+    const ImGuiWindowTempData& drawn = window.DC;
+    const float x = measured(window.ContentSizeExplicit.x, drawn.CursorMaxPos.x, drawn.IdealMaxPos.x,
+                             drawn.CursorStartPos.x);
+    const float y = measured(window.ContentSizeExplicit.y, drawn.CursorMaxPos.y, drawn.IdealMaxPos.y,
+                             drawn.CursorStartPos.y);
+    return (fitsX && x != window.ContentSizeIdeal.x) || (fitsY && y != window.ContentSizeIdeal.y);
 }
 
 // ---------------------------------------------------------------------------
@@ -90,7 +115,7 @@ struct Fed {
     double y = 0.0;
 };
 Fed fed;
-uint32_t lastFrameAt = 0;  // TimeGetTime of the last frame's start, 0 before the first
+uint32_t lastFrameAt = 0;  // the time the last frame was made for (TimeGetTime), 0 before the first
 
 bool AnyFedButton()
 {
@@ -180,8 +205,9 @@ void PlacePointer(ImGuiIO& io)
 }
 
 // The back ends' part of a new frame: display size, time, and the system's
-// mouse, which the fed pointer then replaces.
-bool BeginBackEndFrame()
+// mouse, which the fed pointer then replaces. `at`: the time the frame is
+// made for, on the program's clock.
+bool BeginBackEndFrame(uint32_t at)
 {
     if (openGlUp) ImGui_ImplOpenGL3_NewFrame();
     if (!sdlUp) return false;
@@ -198,13 +224,26 @@ bool BeginBackEndFrame()
     // The interface keeps time by the program's clock, the one input events
     // and frames are timed by, not by the back end's own. Frames made one
     // right after the other fall within one tick of it; Dear ImGui wants
-    // time to pass.
+    // time to pass, and never backwards.
     constexpr float kLeastFrameTime = 1.0e-4f;
-    const uint32_t now = TimeGetTime();
-    io.DeltaTime = lastFrameAt != 0 ? static_cast<float>(now - lastFrameAt) / 1000.0f : 1.0f / 60.0f;
+    if (lastFrameAt != 0 && static_cast<int32_t>(at - lastFrameAt) < 0) at = lastFrameAt;
+    io.DeltaTime = lastFrameAt != 0 ? static_cast<float>(at - lastFrameAt) / 1000.0f : 1.0f / 60.0f;
     if (io.DeltaTime < kLeastFrameTime) io.DeltaTime = kLeastFrameTime;
-    lastFrameAt = now;
+    lastFrameAt = at;
     return true;
+}
+
+// A frame that takes input is made for the time of its last event, so that
+// the frames that take what was done during one slow frame see it as timed
+// when it was done (two clicks made 400 ms apart are no double click, however
+// soon after each other their frames come), and the frame after them for
+// now.
+uint32_t FrameTimeFor(const std::vector<InputEvent>& events)
+{
+    const uint32_t now = TimeGetTime();
+    if (events.empty()) return now;
+    const uint32_t made = events.back().time;
+    return static_cast<int32_t>(made - now) < 0 ? made : now;
 }
 
 }  // namespace
@@ -281,9 +320,8 @@ bool InterfaceLayoutPending()
     if (!context) return false;
     for (const ImGuiWindow* window : context->Windows) {
         if (!window->Active) continue;
-        if (window->HiddenFramesCannotSkipItems > 0 || window->HiddenFramesCanSkipItems > 0 ||
-            window->AutoFitFramesX > 0 || window->AutoFitFramesY > 0)
-            return true;
+        if (window->HiddenFramesCannotSkipItems > 0 || window->HiddenFramesCanSkipItems > 0) return true;
+        if (FitsOtherwiseNextFrame(*window)) return true;
     }
     return false;
 }
@@ -316,7 +354,7 @@ void ShutdownImGuiBackEnds()
 
 void NewImGuiFrame(const std::vector<InputEvent>& events, bool pointerShown)
 {
-    if (!BeginBackEndFrame()) return;
+    if (!BeginBackEndFrame(FrameTimeFor(events))) return;
     ImGuiIO& io = ImGui::GetIO();
     for (const InputEvent& event : events) Feed(io, event);
     fed.pointerShown = pointerShown;
@@ -325,7 +363,7 @@ void NewImGuiFrame(const std::vector<InputEvent>& events, bool pointerShown)
 
 void NewImGuiFrameAgain()
 {
-    if (!BeginBackEndFrame()) return;
+    if (!BeginBackEndFrame(lastFrameAt)) return;
     PlacePointer(ImGui::GetIO());
 }
 

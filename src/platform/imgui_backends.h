@@ -28,9 +28,11 @@ void ShutdownImGuiBackEnds();
 // input router) has given it no more than Dear ImGui 1.86 can see in one
 // frame. `pointerShown` false: an exclusive mouse holds the pointer, which
 // then points at nothing (a click already under way is seen to its release).
+// Dear ImGui's clock reads the time of the last event given (now without
+// one), so what it times itself (a double click) is timed as it was done.
 void NewImGuiFrame(const std::vector<InputEvent>& events, bool pointerShown);
 // Another frame with no new input (the pointer and what is held stay), to
-// lay out again what the frame before changed.
+// lay out again what the frame before changed, at the same time.
 void NewImGuiFrameAgain();
 // ImGui_ImplDX11_RenderDrawData(ImGui::GetDrawData()): draws into the
 // context's bound render target, as the Direct3D 11 back end does.
@@ -87,8 +89,10 @@ struct WindowPlace {
     bool operator==(const WindowPlace&) const = default;
 };
 std::vector<WindowPlace> InterfaceWindowPlaces();
-// True while a window of the last frame waits to be shown or fitted to its
-// contents: the next frame will place it otherwise.
+// True while a window of the last frame waits to be shown, or fits itself to
+// contents that now call for another size: the next frame will place it
+// otherwise. A window that fits itself every frame to contents that stay
+// the same is settled.
 bool InterfaceLayoutPending();
 
 // True while the back end is up (platform-internal): it takes every key from

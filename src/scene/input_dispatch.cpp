@@ -450,7 +450,7 @@ ProgramInput CGame::InputOfThisPass()
     return program;
 }
 
-void CGame::DispatchGameInput()
+void CGame::DispatchGameInput(bool sceneFollows)
 {
     if (!input || !scene) return;
     CScene& s = *scene;
@@ -458,7 +458,8 @@ void CGame::DispatchGameInput()
     // ---- preparation ----
     for (int32_t& held : passFlags) held = 0;
     const float frameTime = s.timing.FrameTime();
-    if (!s.FlagOn(kFlagSmoothCamera)) s.cameraMoves.clear();
+    if (!s.FlagOn(kFlagSmoothCamera) && !frameInputBegun) s.cameraMoves.clear();
+    frameInputBegun = !sceneFollows;
     const uint32_t now = platform::TimeGetTime();
     const std::vector<InputCode> held = input->router.ProgramHeldKeys();
     bool rotateHeld[3] = {false, false, false};
@@ -498,8 +499,8 @@ void CGame::DispatchGameInput()
         }
     }
 
-    // ---- held keys ----
-    RunHeldKeys(*this, s, held, now, rotateHeld);
+    // ---- held keys, once per frame ----
+    if (sceneFollows) RunHeldKeys(*this, s, held, now, rotateHeld);
     // Shift frees the mouse whoever took it: in a text field it types
     // capitals, and is still the way to click out of the field while the
     // mouse turns the camera.

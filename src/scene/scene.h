@@ -311,6 +311,9 @@ public:
     void RenderBlockPreviews(int which);
     // The editor windows of one frame, in their fixed order (ui/editor_frame.cpp).
     void DrawUserInterface();
+    // The same windows laid out and acting on this pass's input, neither
+    // drawn nor presented: a pass of the frame before its scene runs.
+    void LayOutUserInterface();
 
     // ---- reloading the world (scene/world_reload.cpp, scene/forget_object.cpp) ----
     // "ReLoad Last Saved": reads the world's own file from the Worlds folder
@@ -587,6 +590,9 @@ public:
     bool pointerKnown = false;
     int pointerX = 0;
     int pointerY = 0;
+    // The world point under the pointer that "Stats" shows: picked once per
+    // frame drawn, before its interface (ui/stats_help_hints.cpp).
+    Vector3 statsCrossPoint;
 
     CCamera modelViewCamera;        // the model view's own viewer
     int32_t shadowsOn = 1;          // shadowed or plain object passes

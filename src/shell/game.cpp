@@ -5,6 +5,7 @@
 #include "input/input.h"
 #include "platform/files.h"
 #include "platform/heap.h"
+#include "platform/input/input_log.h"
 #include "scene/scene.h"
 #include "shell/main_window.h"
 #include "shell/start_directory.h"
@@ -77,11 +78,13 @@ void CGame::UnloadWorld()
     // A text entry of the world left (Save As) must not keep the keys of the
     // next one.
     modalOpen = 0;
+    frameInputBegun = false;
 }
 
 void CGame::LeaveInputToNotice()
 {
     for (int32_t& held : passFlags) held = 0;
+    frameInputBegun = false;
     if (scene) {
         scene->cameraMoves.clear();
         scene->Flag(kFlagPitchKeyHeld) = scene->Flag(kFlagRollKeyHeld) = scene->Flag(kFlagYawKeyHeld) = 0;
@@ -90,14 +93,21 @@ void CGame::LeaveInputToNotice()
     if (input && input->mouseExclusive) input->SetMouseExclusive(0);
 }
 
-void GameFrame(CGame* game)
+bool GameFrame(CGame* game)
 {
-    if (!game) return;
+    if (!game) return true;
+    const bool sceneRuns = !game->scene || !game->input || platform::PendingInputEvents().empty();
     if (WaitingNotices() == 0)
-        game->DispatchGameInput();
+        game->DispatchGameInput(sceneRuns);
     else
         game->LeaveInputToNotice();
-    if (game->scene) game->scene->RenderFrame();
+    if (game->scene) {
+        if (sceneRuns)
+            game->scene->RenderFrame();
+        else
+            game->scene->LayOutUserInterface();
+    }
+    const bool requested = game->leaveRequest || game->quitRequest;
     if (game->leaveRequest) {
         game->leaveRequest = 0;
         game->UnloadWorld();
@@ -108,4 +118,5 @@ void GameFrame(CGame* game)
         game->quitRequest = 0;
         SendCloseToMainWindow();
     }
+    return sceneRuns || requested;
 }

@@ -69,8 +69,11 @@ public:
     // What the program shows and takes, for the input router's pass.
     ProgramInput InputOfThisPass();
     // The in-game input dispatch, first in every game pass: the events the
-    // router gave the program this pass, in order.
-    void DispatchGameInput();
+    // router gave the program this pass, in order. What is held (movement,
+    // the rotate keys, the repeating keys) acts once per frame, in the pass
+    // that runs the scene: `sceneFollows` false for a pass before it, which
+    // only lays out the interface.
+    void DispatchGameInput(bool sceneFollows = true);
     // In its place while a notice waits (ui/notices.h): the user answers the
     // notice alone. Nothing pressed reaches the scene, what held keys were
     // doing stops, and the mouse is freed to reach the notice's "OK".
@@ -92,6 +95,9 @@ public:
     std::vector<std::string> worldNames;
     int32_t keySlots[kKeySlotCount] = {};
     int32_t passFlags[4] = {};
+    // A pass of this frame before its scene dispatched already: the camera
+    // moves it asked for wait for the scene.
+    bool frameInputBegun = false;
 
 private:
     bool EnterWorld(int mode, const char* worldFileName, int sceneKind, const BlankSceneParams* blank,
@@ -102,5 +108,11 @@ private:
 extern CGame* Game;
 
 // One pass of scene mode: dispatch input (or leave it to a waiting notice),
-// draw the scene frame, then handle the leave and quit requests, in that order.
-void GameFrame(CGame* game);
+// draw the scene frame, then handle the leave and quit requests, in that
+// order. While the router left input of this frame waiting (events recorded
+// before the frame began that one pass could not take), the pass lays out
+// the editor windows only, without stepping, drawing or presenting the
+// scene, so that everything done during a slow frame has acted by the end
+// of the next. True when the pass ended the frame: the scene was drawn, or
+// a request made it leave the world or quit.
+bool GameFrame(CGame* game);

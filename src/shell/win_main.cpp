@@ -158,8 +158,12 @@ int WinMain(int showCommand)
     Menu->CreateResources();
 
     // -----------------------------------------------------------------------
-    // Main loop: input, one frame, then every pending window message. The
-    // loop never waits; the frames limit themselves.
+    // Main loop: input, one pass, then, once the pass ended a frame, every
+    // pending window message. A frame takes the input recorded before it
+    // in as many passes as the router needs; those before the last lay out
+    // the interface only, so a burst made during a slow frame costs one
+    // frame, not one per press. The loop never waits; the frames limit
+    // themselves.
     // -----------------------------------------------------------------------
     int exitCode = 0;
     for (int pass = 0; Running; ++pass) {
@@ -169,11 +173,8 @@ int WinMain(int showCommand)
             input->KeepMouseAcquired();
         }
         input->router.Route(Game->InputOfThisPass());
-        if (Game->menuMode)
-            MenuFrame();
-        else
-            GameFrame(Game);
-        if (!platform::PumpMessages(&exitCode)) break;
+        const bool frameEnded = Game->menuMode ? MenuFrame() : GameFrame(Game);
+        if (frameEnded && !platform::PumpMessages(&exitCode)) break;
     }
 
     // -----------------------------------------------------------------------

@@ -1,5 +1,6 @@
-// The editor frame: every editor window over a running scene, in one Dear
-// ImGui frame per scene frame and in a fixed order (later windows lie on top).
+// The editor frame: every editor window over a running scene, in a fixed
+// order (later windows lie on top): drawn once per scene frame, and laid out
+// alone in the passes before it that take the rest of the frame's input.
 #include <imgui.h>
 
 #include "graphics/driver.h"
@@ -24,21 +25,35 @@ uint64_t DialogsShown(const CScene& scene)
     return shown;
 }
 
+InterfaceFrame EditorFrameOf(CScene& scene)
+{
+    InterfaceFrame frame;
+    CGame* game = scene.game;
+    frame.input = game ? game->input : nullptr;
+    frame.view = game ? game->sceneView : 1;
+    frame.dialogsShown = [&scene] { return DialogsShown(scene); };
+    frame.leaving = [game] { return game && (game->leaveRequest || game->quitRequest); };
+    frame.drawWindows = [&scene] { DrawEditorWindows(scene); };
+    return frame;
+}
+
 }  // namespace
 
 void CScene::DrawUserInterface()
 {
     if (!ImGui::GetCurrentContext() || !driver || !driver->HasDevice()) return;
-    InterfaceFrame frame;
-    frame.input = game ? game->input : nullptr;
-    frame.view = game ? game->sceneView : 1;
-    frame.dialogsShown = [this] { return DialogsShown(*this); };
-    frame.leaving = [this] { return game && (game->leaveRequest || game->quitRequest); };
-    frame.drawWindows = [this] { DrawEditorWindows(*this); };
+    if (FlagOn(kFlagStats)) PickStatsCrossPoint(*this);
     // Without its back ends (a scene driven by a test) Dear ImGui has no
     // font atlas or display and cannot make a frame.
-    if (!DrawInterfaceFrame(frame)) return;
+    if (!DrawInterfaceFrame(EditorFrameOf(*this))) return;
     platform::RenderImGuiDrawData(driver->state->context);
+    ReloadIfAsked(*this);
+}
+
+void CScene::LayOutUserInterface()
+{
+    if (!ImGui::GetCurrentContext() || !driver || !driver->HasDevice()) return;
+    if (!DrawInterfaceFrame(EditorFrameOf(*this))) return;
     ReloadIfAsked(*this);
 }
 

@@ -42,6 +42,10 @@ void DrawSunPropertiesWindow(CScene& scene);     // flag 33 "Sun Properties"
 
 // ---- stats, help and start hints (ui/stats_help_hints.cpp) ----
 void DrawStatsWindow(CScene& scene);       // flag 31 "Stats"
+// Once per frame drawn, before its interface: the point "Stats" shows under
+// the pointer. A pick looks through the whole world, so the layouts of a
+// frame, and the passes that only lay the interface out, show this one.
+void PickStatsCrossPoint(CScene& scene);
 void DrawHelpWindow(CScene& scene);        // flag 8 "Help - F1", only with the scene's game link
 void DrawStartHintsWindow(CScene& scene);  // flag 9 "Start Hints"
 

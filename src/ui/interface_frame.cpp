@@ -20,6 +20,8 @@ bool DrawInterfaceFrame(const InterfaceFrame& frame)
 {
     static const std::vector<platform::InputEvent> kNoEvents;
     InputRouter* router = frame.input ? &frame.input->router : nullptr;
+    // Where the layout before this one left the windows: the last frame's.
+    std::vector<platform::WindowPlace> places = platform::InterfaceWindowPlaces();
     platform::NewImGuiFrame(router ? router->InterfaceEvents() : kNoEvents,
                             router ? router->PointerShownToInterface() : true);
     const ImGuiIO& io = ImGui::GetIO();
@@ -30,17 +32,19 @@ bool DrawInterfaceFrame(const InterfaceFrame& frame)
     frame.drawWindows();
     // A frame that left its view shows nothing more of it.
     const auto leaving = [&frame] { return frame.leaving && frame.leaving(); };
-    bool mayMove = !leaving() && ((router && router->InterfaceTookClick()) || platform::InterfaceLayoutPending() ||
-                                  frame.dialogsShown() != dialogs);
-    for (int again = 0; mayMove && again < kMostFramesAgain; ++again) {
-        const std::vector<platform::WindowPlace> places = platform::InterfaceWindowPlaces();
+    // Laid out again only for a real change: a window shown, moved or sized
+    // otherwise than by the layout before, or about to be.
+    const auto moved = [&] {
+        return platform::InterfaceLayoutPending() || frame.dialogsShown() != dialogs ||
+               platform::InterfaceWindowPlaces() != places;
+    };
+    for (int again = 0; again < kMostFramesAgain && !leaving() && moved(); ++again) {
+        places = platform::InterfaceWindowPlaces();
         dialogs = frame.dialogsShown();
         ImGui::EndFrame();
         platform::NewImGuiFrameAgain();
         ImGui::NewFrame();
         frame.drawWindows();
-        mayMove = !leaving() && (platform::InterfaceLayoutPending() || frame.dialogsShown() != dialogs ||
-                                 platform::InterfaceWindowPlaces() != places);
     }
 
     if (router)

@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/imgui_backends.h"
+#include "platform/input/input_log.h"
 #include "shell/game.h"
 #include "shell/start_directory.h"
 #include "ui/interface_frame.h"
@@ -109,24 +110,19 @@ void DrawFrontEnd(CMenu& menu)
     DrawNotices();
 }
 
-void MenuFrame()
+bool MenuFrame()
 {
     CMenu* menu = Menu;
-    if (!menu || !menu->driver || !menu->game) return;
+    if (!menu || !menu->driver || !menu->game) return true;
     CDriver* driver = menu->driver;
     if (!driver->HasDevice()) {
         // An earlier re-creation could not make a device: try again, at the
         // pace of a failed present, rather than stay blank for good.
         platform::Sleep(kLostDeviceWait);
         menu->RecreateResources();
-        return;
+        return true;
     }
 
-    driver->Clear(0, 0, 0);
-    menu->DrawBackground();
-
-    // The renderer back end makes its device objects in its NewFrame when
-    // it has none (first frame, or after an invalidate).
     CGame* game = menu->game;
     InterfaceFrame frame;
     frame.input = game->input;
@@ -134,6 +130,16 @@ void MenuFrame()
     frame.dialogsShown = [menu] { return static_cast<uint64_t>(menu->screenState); };
     frame.leaving = [game] { return game->menuMode == 0; };
     frame.drawWindows = [menu] { DrawFrontEnd(*menu); };
+    if (game->input && !platform::PendingInputEvents().empty()) {
+        DrawInterfaceFrame(frame);
+        return game->menuMode == 0;
+    }
+
+    driver->Clear(0, 0, 0);
+    menu->DrawBackground();
+
+    // The renderer back end makes its device objects in its NewFrame when
+    // it has none (first frame, or after an invalidate).
     const bool drawn = DrawInterfaceFrame(frame);
     if (drawn) platform::RenderImGuiDrawData(driver->state->context);
 
@@ -151,4 +157,5 @@ void MenuFrame()
         platform::InvalidateImGuiDeviceObjects();
         menu->invalidateInterfaceObjects = 0;
     }
+    return true;
 }

@@ -141,8 +141,11 @@ private:
 // The front end, created by the entry point.
 extern CMenu* Menu;
 
-// One front-end frame on the global menu.
-void MenuFrame();
+// One pass of the front end on the global menu: its frame, drawn and
+// presented; or, while the router left input of this frame waiting, the
+// screen laid out alone to act on this pass's input. True when the pass
+// ended the frame (or opened a world).
+bool MenuFrame();
 // What a front-end frame draws inside its Dear ImGui frame: the update check
 // on the first, the screen that screenState selects, the notices waiting.
 void DrawFrontEnd(CMenu& menu);

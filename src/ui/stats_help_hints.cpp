@@ -170,6 +170,15 @@ SoundCounts CountSounds(const SoundInstanceList& sounds)
 
 }  // namespace
 
+void PickStatsCrossPoint(CScene& scene)
+{
+    Vector3 placement;
+    Vector3 normal;
+    int staticFlag = 0;
+    scene.statsCrossPoint = Vector3 {};
+    scene.PickAtCursor(scene.statsCrossPoint, placement, normal, staticFlag);
+}
+
 void DrawStatsWindow(CScene& scene)
 {
     const ScopedFont font("gui");
@@ -178,11 +187,7 @@ void DrawStatsWindow(CScene& scene)
     // Clicks over the window reach the scene.
     ImGui::Begin("Stats", nullptr, ImGuiWindowFlags_NoInputs);
 
-    Vector3 hit;
-    Vector3 placement;
-    Vector3 normal;
-    int staticFlag = 0;
-    scene.PickAtCursor(hit, placement, normal, staticFlag);
+    const Vector3& hit = scene.statsCrossPoint;
     ImGui::Text("Cross XYZ: %f,%f,%f", hit.x, hit.y, hit.z);
 
     int mouseX = 0;
