@@ -218,13 +218,9 @@ TEST(InputRouterWindows, ANewWindowHoldsNoKeyOfTheOldOne)
 TEST_F(RoutedInput, AHeldMouseActsInTheSceneWhateverWindowIsUnderThePointer)
 {
     CScene& scene = Scene();
-    Console = ConsoleText {};
-    scene.Flag(kFlagConsole) = 1;
-    Pass(3);
+    const ImVec2 command = OpenConsole();
     ASSERT_EQ(input_.mouseExclusive, 1);
     CNBObject* box = BoxAhead(6.0f);
-    const ImVec2 command = PointOver("Console", {"Command"}, [&scene] { DrawConsoleWindow(scene); });
-    ASSERT_NE(command.x, -FLT_MAX);
     MoveTo(command);
     Pass();
     Wait(500);

@@ -46,6 +46,20 @@ protected:
         EXPECT_NE(at.x, -FLT_MAX) << window;
         return at;
     }
+
+    // From the new-world screen, "Continue" makes the world `name` and enters
+    // it, its start hints put away; nullptr when it did not open.
+    CScene* EnterNewWorld(const char* name)
+    {
+        menu_.screenState = kNewWorldScreen;
+        menu_.proposedWorldName = name;
+        Pass(2);
+        Click(FrontEndPoint("SM", {"Continue"}));
+        Pass(6);
+        if (!InWorld()) return nullptr;
+        game_.scene->Flag(kFlagStartHints) = 0;
+        return game_.scene;
+    }
 };
 
 // Slow double clicks (380 to 600 ms apart, the press and the release of each
@@ -120,14 +134,9 @@ TEST_F(PlayedFrontEnd, ASlowDoubleClickActsOnlyWhereItsFirstClickWasAimed)
 TEST_F(PlayedFrontEnd, ASlowDoubleClickInASceneMenuActsOnce)
 {
     SetPassTime(100);
-    menu_.screenState = kNewWorldScreen;
-    menu_.proposedWorldName = "first";
-    Pass(2);
-    Click(FrontEndPoint("SM", {"Continue"}));
-    Pass(6);
-    ASSERT_TRUE(InWorld()) << Log();
-    CScene& scene = *game_.scene;
-    scene.Flag(kFlagStartHints) = 0;
+    CScene* entered = EnterNewWorld("first");
+    ASSERT_TRUE(entered) << Log();
+    CScene& scene = *entered;
     const auto menuPoint = [this, &scene](const char* label) {
         const ImVec2 at = PointOver(kSceneMenuName, {label}, [&scene] { DrawSceneMenu(scene); });
         EXPECT_NE(at.x, -FLT_MAX) << label;
@@ -145,12 +154,9 @@ TEST_F(PlayedFrontEnd, ASlowDoubleClickInASceneMenuActsOnce)
     EXPECT_EQ(WorldFiles(), files);
 
     // Back in, through a world of its own.
-    menu_.proposedWorldName = "second";
-    Click(FrontEndPoint("SM", {"Continue"}));
-    Pass(6);
-    ASSERT_TRUE(InWorld()) << Log();
-    CScene& second = *game_.scene;
-    second.Flag(kFlagStartHints) = 0;
+    CScene* secondEntered = EnterNewWorld("second");
+    ASSERT_TRUE(secondEntered) << Log();
+    CScene& second = *secondEntered;
 
     // Saving under a new name, then over it.
     for (const char* answer : {"Save File", "Yes, replace it"}) {
@@ -198,14 +204,9 @@ TEST_F(PlayedFrontEnd, ASlowDoubleClickInASceneMenuActsOnce)
 // button), as each click of the run acts on the toggle in a window that stays.
 TEST_F(PlayedFrontEnd, AToggleButtonTakesEachClickOfARun)
 {
-    menu_.screenState = kNewWorldScreen;
-    menu_.proposedWorldName = "toggles";
-    Pass(2);
-    Click(FrontEndPoint("SM", {"Continue"}));
-    Pass(6);
-    ASSERT_TRUE(InWorld()) << Log();
-    CScene& scene = *game_.scene;
-    scene.Flag(kFlagStartHints) = 0;
+    CScene* entered = EnterNewWorld("toggles");
+    ASSERT_TRUE(entered) << Log();
+    CScene& scene = *entered;
     // The console keeps the mouse captured: Shift frees it.
     scene.Flag(kFlagConsole) = 1;
     KeyDown(kVkShift);
@@ -779,11 +780,8 @@ TEST_F(PlayedInput, NoPressIsLostOrMisplacedAmongManyMoves)
 TEST_F(PlayedInput, AShiftClickInOneFrameLandsOnTheWindow)
 {
     CScene& scene = Scene();
-    Console = ConsoleText{};
-    scene.Flag(kFlagConsole) = 1;
-    Pass(3);
+    const ImVec2 command = OpenConsole();
     ASSERT_EQ(input_.mouseExclusive, 1);
-    const ImVec2 command = PointOver("Console", {"Command"}, [&scene] { DrawConsoleWindow(scene); });
     const double facing = scene.mainCamera.orientation.m[0];
     MoveTo(ImVec2(command.x - 60.0f, command.y));
     Pass();

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
 #include "scene/scene.h"
 #include "shell/game.h"
+#include "ui/console_state.h"
+#include "ui/editor_windows.h"
 
 void PlayedWorld::SetUp()
 {
@@ -13,4 +17,15 @@ void PlayedWorld::SetUp()
     game_.menuMode = 0;
     Scene().Flag(kFlagStartHints) = 0;
     Pass(2);  // the scene's first frames; the mouse is taken exclusively
+}
+
+ImVec2 PlayedWorld::OpenConsole()
+{
+    CScene& scene = Scene();
+    Console = ConsoleText {};
+    scene.Flag(kFlagConsole) = 1;
+    Pass(3);
+    const ImVec2 command = PointOver("Console", {"Command"}, [&scene] { DrawConsoleWindow(scene); });
+    EXPECT_NE(command.x, -FLT_MAX);
+    return command;
 }

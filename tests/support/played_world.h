@@ -13,4 +13,7 @@ protected:
     void SetUp() override;
 
     CScene& Scene() { return *game_.scene; }
+    // Opens an empty console and lets the frames that show it (and hold the
+    // mouse again) run: the point over its command line.
+    ImVec2 OpenConsole();
 };
