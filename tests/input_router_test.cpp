@@ -48,24 +48,6 @@ protected:
         ASSERT_GT(Scene().timing.FrameTime(), 0.0f);
     }
 
-    // A box that stays where it is put, `ahead` along the view.
-    CNBObject* BoxAhead(float ahead)
-    {
-        CScene& scene = Scene();
-        const double* view = scene.mainCamera.viewMatrix.m;
-        const Vector3 eye = scene.mainCamera.position;
-        const auto along = [&](int axis) {
-            return eye.*(axis == 0 ? &Vector3::x : axis == 1 ? &Vector3::y : &Vector3::z) +
-                   ahead * static_cast<float>(view[2 + 4 * axis]);
-        };
-        scene.options.physicsActive = 0;
-        CNBObject* box = scene.CreateObjectFromBlockType(scene.world->quickBar[0], 1, 1, along(0), along(1), along(2),
-                                                         0.0f, 0.0f, 0.0f);
-        scene.options.physicsActive = 1;
-        scene.world->AssignSectors();
-        return box;
-    }
-
     // Two keys typed in a roll, the second down before the first is let go.
     void Roll(int first, int second)
     {
@@ -220,7 +202,7 @@ TEST_F(RoutedInput, AHeldMouseActsInTheSceneWhateverWindowIsUnderThePointer)
     CScene& scene = Scene();
     const ImVec2 command = OpenConsole();
     ASSERT_EQ(input_.mouseExclusive, 1);
-    CNBObject* box = BoxAhead(6.0f);
+    CNBObject* box = BoxAt(6.0f, 0.0f);
     MoveTo(command);
     Pass();
     Wait(500);
@@ -266,7 +248,7 @@ TEST_F(RoutedInput, ADragStaysWithWhoeverTookItsPress)
 
     // Pressed in the scene beside the window, then over it.
     Wait(500);
-    CNBObject* box = BoxAhead(6.0f);
+    CNBObject* box = BoxAt(6.0f, 0.0f);
     scene.selectedObject = box;
     const ImVec2 beside(window.Max.x + 40.0f, window.GetCenter().y);
     MoveTo(beside);

@@ -274,25 +274,6 @@ protected:
         return box;
     }
 
-    // A box that stays where it is put, `ahead` along the view and `aside`
-    // to its right.
-    CNBObject* BoxAt(float ahead, float aside)
-    {
-        CScene& scene = Scene();
-        const double* view = scene.mainCamera.viewMatrix.m;
-        const Vector3 eye = scene.mainCamera.position;
-        const auto along = [&](int axis) {
-            return eye.*(axis == 0 ? &Vector3::x : axis == 1 ? &Vector3::y : &Vector3::z) +
-                   ahead * static_cast<float>(view[2 + 4 * axis]) + aside * static_cast<float>(view[4 * axis]);
-        };
-        scene.options.physicsActive = 0;
-        CNBObject* box = scene.CreateObjectFromBlockType(scene.world->quickBar[0], 1, 1, along(0), along(1), along(2),
-                                                         0.0f, 0.0f, 0.0f);
-        scene.options.physicsActive = 1;
-        scene.world->AssignSectors();
-        return box;
-    }
-
     // The mouse motion that turns the viewer by `degrees` in the next pass.
     int MotionForDegrees(float degrees)
     {

@@ -8,6 +8,8 @@
 #include "shell/game.h"
 #include "ui/console_state.h"
 #include "ui/editor_windows.h"
+#include "world/object.h"
+#include "world/world.h"
 
 void PlayedWorld::SetUp()
 {
@@ -28,4 +30,21 @@ ImVec2 PlayedWorld::OpenConsole()
     const ImVec2 command = PointOver("Console", {"Command"}, [&scene] { DrawConsoleWindow(scene); });
     EXPECT_NE(command.x, -FLT_MAX);
     return command;
+}
+
+CNBObject* PlayedWorld::BoxAt(float ahead, float aside)
+{
+    CScene& scene = Scene();
+    const double* view = scene.mainCamera.viewMatrix.m;
+    const Vector3 eye = scene.mainCamera.position;
+    const auto along = [&](int axis) {
+        return eye.*(axis == 0 ? &Vector3::x : axis == 1 ? &Vector3::y : &Vector3::z) +
+               ahead * static_cast<float>(view[2 + 4 * axis]) + aside * static_cast<float>(view[4 * axis]);
+    };
+    scene.options.physicsActive = 0;
+    CNBObject* box = scene.CreateObjectFromBlockType(scene.world->quickBar[0], 1, 1, along(0), along(1), along(2),
+                                                     0.0f, 0.0f, 0.0f);
+    scene.options.physicsActive = 1;
+    scene.world->AssignSectors();
+    return box;
 }

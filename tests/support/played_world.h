@@ -5,6 +5,7 @@
 
 #include "support/played_program.h"
 
+class CNBObject;
 class CScene;
 
 class PlayedWorld : public PlayedProgram {
@@ -16,4 +17,7 @@ protected:
     // Opens an empty console and lets the frames that show it (and hold the
     // mouse again) run: the point over its command line.
     ImVec2 OpenConsole();
+    // A box of the first quick-bar slot that stays where it is put, `ahead`
+    // along the view and `aside` to its right.
+    CNBObject* BoxAt(float ahead, float aside);
 };
