@@ -65,13 +65,13 @@ function cells(what, measured, target, verdict) {
 }
 # Why a row'"'"'s figures are ones no measurement gives ("" when they are not):
 # one that is not a number or infinite, or a negative time, size or ratio
-# (only a change in MB carries a sign).
+# (only a change in MB or a difference in per cent carries a sign).
 function impossible(measured,    n, t, i, word) {
     n = split(measured, t, /[ ,;:()]+/)
     for (i = 1; i <= n; ++i) {
         word = tolower(t[i])
         if (word ~ /^[-+]?(nan|inf)/) return "\"" t[i] "\" is not a number"
-        if (word ~ /^-[0-9]*[.]?[0-9]+[a-z]*$/ && !(i < n && t[i + 1] == "MB")) return "\"" t[i] "\" is negative"
+        if (word ~ /^-[0-9]*[.]?[0-9]+[a-z]*$/ && !(i < n && (t[i + 1] == "MB" || t[i + 1] == "%"))) return "\"" t[i] "\" is negative"
     }
     return ""
 }
