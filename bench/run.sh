@@ -65,13 +65,13 @@ function cells(what, measured, target, verdict) {
 }
 # Why a row'"'"'s figures are ones no measurement gives ("" when they are not):
 # one that is not a number or infinite, or a negative time, size or ratio
-# (only a change in MB or a difference in per cent carries a sign).
+# (only a change in MB carries a sign).
 function impossible(measured,    n, t, i, word) {
     n = split(measured, t, /[ ,;:()]+/)
     for (i = 1; i <= n; ++i) {
         word = tolower(t[i])
         if (word ~ /^[-+]?(nan|inf)/) return "\"" t[i] "\" is not a number"
-        if (word ~ /^-[0-9]*[.]?[0-9]+[a-z]*$/ && !(i < n && (t[i + 1] == "MB" || t[i + 1] == "%"))) return "\"" t[i] "\" is negative"
+        if (word ~ /^-[0-9]*[.]?[0-9]+[a-z]*$/ && !(i < n && t[i + 1] == "MB")) return "\"" t[i] "\" is negative"
     }
     return ""
 }
@@ -196,7 +196,7 @@ END {
     if (layoutsMost)
         row("interface layouts per frame, every editor window open", sprintf("%d at most, over the frames of a steady scene", layoutsMost), "1 in a steady scene", layoutsMost == 1)
     if (statsPairs)
-        row("landscape 512 frame with Stats open against closed", sprintf("%+.1f %%, median of %d pairs of frames", statsPercent, statsPairs), "within 5 %", statsPercent <= 5 && statsPercent >= -5)
+        row("landscape 512 frame with Stats open against closed", sprintf("%.3fx, median of %d pairs of frames", 1 + statsPercent / 100, statsPairs), "within 5 %", statsPercent <= 5 && statsPercent >= -5)
     if (bursts)
         row("landscape 512, a burst made during one frame", sprintf("%d of %d acted by the next frame (%s)", burstsActed, bursts, burstNames), "all by the next frame", burstsActed == bursts)
     if (passCount)
