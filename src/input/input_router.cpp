@@ -110,7 +110,6 @@ void InputRouter::Route(const ProgramInput& program)
 {
     events_.clear();
     interfaceEvents_.clear();
-    interfaceTookClick_ = false;
     ForgetOldPictures();
     if (platform::InputLogGeneration() != logGeneration_) {
         // A new window: nothing the old one held is held here.
@@ -158,7 +157,6 @@ void InputRouter::Route(const ProgramInput& program)
             interfaceEvents_.push_back(event);
             framePointer.Follow(event);
             frame.Note(routed, IsKey(event.kind) && platform::InterfaceEditKey(event.scancode, routed.ctrl || superHeld_));
-            if (IsButton(event.kind) && routed.owner == InputOwner::Interface) interfaceTookClick_ = true;
         }
         if (MayChangeOwners(routed, program, fed)) break;
     }

@@ -88,8 +88,6 @@ public:
     // where the pointer went and what it did while it was free.
     const std::vector<platform::InputEvent>& InterfaceEvents() const { return interfaceEvents_; }
     bool PointerShownToInterface() const { return pointerShown_; }
-    // The interface took a click (press or release) this pass.
-    bool InterfaceTookClick() const { return interfaceTookClick_; }
 
     // After this pass's events: the keys the program holds (down, and
     // pressed while it took the keys), as the pressed-key table gives them,
@@ -174,7 +172,6 @@ private:
     std::vector<RoutedEvent> events_;
     std::vector<platform::InputEvent> interfaceEvents_;
     bool pointerShown_ = true;
-    bool interfaceTookClick_ = false;
     uint32_t logGeneration_ = 0;
 
     // What the events routed so far hold, by SDL scancode and button, and
