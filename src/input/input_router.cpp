@@ -3,13 +3,11 @@
 //   - Who takes an event
 //   - Where a pass stops
 //   - What the routed events hold
-//   - Pictures and what a press was aimed at
+//   - What a press was aimed at
 #include "input/input_router.h"
 
 #include <algorithm>
 #include <utility>
-
-#include "platform/clock.h"
 
 namespace {
 
@@ -27,18 +25,6 @@ bool IsModifier(uint8_t dik)
 
 bool IsKey(Kind kind) { return kind == Kind::KeyDown || kind == Kind::KeyUp; }
 bool IsButton(Kind kind) { return kind == Kind::ButtonDown || kind == Kind::ButtonUp; }
-
-// A press this soon after the one before, and this near it, continues a run
-// of clicks, however slow the hand: users were seen pressing again up to
-// 600 ms later, past the 500 ms within which the scene counts two clicks as
-// one. No farther apart than Dear ImGui's double click (its default), in
-// pixels.
-constexpr uint32_t kClickRunMs = 800;
-constexpr double kClickRunReach = 6.0;
-// Pictures are kept this long before the oldest press still to be judged,
-// for presses the window hands over late.
-constexpr uint32_t kPictureMemoryMs = 10000;
-constexpr size_t kMostPictures = 1024;
 
 // What the interface was given so far in one pass: Dear ImGui 1.86 sees one
 // state of each key and button per frame, at one pointer position, and the
@@ -110,7 +96,7 @@ void InputRouter::Route(const ProgramInput& program)
 {
     events_.clear();
     interfaceEvents_.clear();
-    ForgetOldPictures();
+    pictures_.ForgetOld();
     if (platform::InputLogGeneration() != logGeneration_) {
         // A new window: nothing the old one held is held here.
         logGeneration_ = platform::InputLogGeneration();
@@ -119,7 +105,8 @@ void InputRouter::Route(const ProgramInput& program)
     // The interface's last frame speaks for what is shown only when it was
     // drawn for it: the front end's text field, still active as a world it
     // made opens, holds nothing of that world.
-    interfaceCounts_ = !layoutKnown_ || layout_.view == program.view;
+    uint32_t laidOutFor = 0;
+    interfaceCounts_ = !pictures_.LaidOut(&laidOutFor) || laidOutFor == program.view;
     holds_ = interfaceCounts_ ? platform::WhatTheInterfaceHolds() : platform::InterfaceHolds {};
     pointerShown_ = !(program.takesInput && program.pointerHeld);
 
@@ -295,13 +282,7 @@ void InputRouter::Follow(RoutedEvent& routed, bool fed)
             buttonOwner_[event.button] = routed.owner;
             buttonFed_[event.button] = down && fed;
         }
-        if (event.kind == Kind::ButtonDown) {
-            if (!ContinuesRun(event)) run_ = ClickRun {true, event.button};
-            run_.time = event.time;
-            run_.x = event.x;
-            run_.y = event.y;
-            if (!run_.opener && routed.owner != InputOwner::Nobody) run_.opener = PictureBefore(event.time);
-        }
+        if (event.kind == Kind::ButtonDown) runs_.NotePress(event, routed.owner != InputOwner::Nobody, pictures_);
         break;
     case Kind::FocusLost: ForgetHeld(); break;
     default: break;
@@ -341,88 +322,10 @@ std::vector<InputCode> InputRouter::ProgramHeldKeys() const
 bool InputRouter::ShiftHeld() const { return platform::ModifiersOf(keyDown_).shift; }
 
 // ---------------------------------------------------------------------------
-// Pictures and what a press was aimed at
+// What a press was aimed at
 // ---------------------------------------------------------------------------
-const platform::WindowArea* InputRouter::Picture::WindowAt(double x, double y) const
-{
-    for (auto window = windows.rbegin(); window != windows.rend(); ++window)
-        if (window->Contains(x, y)) return &*window;
-    return nullptr;
-}
-
-bool InputRouter::Picture::Shows(uint32_t window) const
-{
-    return std::any_of(windows.begin(), windows.end(), [window](const auto& shown) { return shown.id == window; });
-}
-
-void InputRouter::NoteInterfaceFrame(uint32_t view, uint64_t dialogs, bool leaving, bool pointerHeld)
-{
-    layout_.pointerHeld = pointerHeld;
-    layoutKnown_ = true;
-    layout_.view = view;
-    layout_.dialogs = dialogs;
-    layout_.modal = platform::WhatTheInterfaceHolds().modal;
-    layout_.leaving = leaving;
-    layout_.windows = platform::InterfacePointerAreas();
-}
-
-void InputRouter::NoteFramePresented()
-{
-    if (!layoutKnown_) return;
-    auto picture = std::make_shared<Picture>(layout_);
-    picture->presented = platform::TimeGetTime();
-    pictures_.push_back(std::move(picture));
-    if (pictures_.size() > kMostPictures) pictures_.pop_front();
-}
-
-// Keeps the picture each waiting press was made on, and those presented a
-// while before (a press may be handed over after later ones were shown).
-void InputRouter::ForgetOldPictures()
-{
-    uint32_t oldest = platform::TimeGetTime();
-    const auto& pending = platform::PendingInputEvents();
-    if (!pending.empty() && static_cast<int32_t>(pending.front().time - oldest) < 0) oldest = pending.front().time;
-    const uint32_t keepFrom = oldest - kPictureMemoryMs;
-    while (pictures_.size() > 1 && static_cast<int32_t>(pictures_[1]->presented - keepFrom) <= 0) pictures_.pop_front();
-}
-
-std::shared_ptr<const InputRouter::Picture> InputRouter::PictureBefore(uint32_t time) const
-{
-    for (auto picture = pictures_.rbegin(); picture != pictures_.rend(); ++picture)
-        if (static_cast<int32_t>((*picture)->presented - time) <= 0) return *picture;
-    return nullptr;
-}
-
-bool InputRouter::ContinuesRun(const InputEvent& press) const
-{
-    if (!run_.known || press.button != run_.button || press.time - run_.time >= kClickRunMs) return false;
-    const double dx = press.x - run_.x;
-    const double dy = press.y - run_.y;
-    return dx * dx + dy * dy <= kClickRunReach * kClickRunReach;
-}
-
 bool InputRouter::AimedAtWhatIsGone(const InputEvent& press, const ProgramInput& program) const
 {
-    // Nothing was presented yet, or nothing laid out: the program shows what
-    // it showed all along.
-    if (!layoutKnown_ || pictures_.empty()) return false;
-    const std::shared_ptr<const Picture> seen = PictureBefore(press.time);
-    if (!seen) return true;  // made before anything was shown
-    if (seen->view != program.view || !seen->SameScreenAs(layout_)) return true;
-    // Held now, the pointer aims at the world through the crosshair, and the
-    // world stays while the screen does; but a press made on a window with
-    // the pointer free was aimed at that window. (A press the picture shows
-    // held, and now free, was made with Shift freeing the pointer: it aims
-    // where the pointer is.)
-    const bool heldNow = program.takesInput && program.pointerHeld;
-    const platform::WindowArea* aimed = seen->WindowAt(press.x, press.y);
-    if (heldNow && aimed && !seen->pointerHeld) return true;
-    if (heldNow) aimed = nullptr;
-    const platform::WindowArea* there = heldNow ? nullptr : layout_.WindowAt(press.x, press.y);
-    if ((aimed == nullptr) != (there == nullptr) || (aimed && !(*aimed == *there))) return true;
-    // A later click of a run does not act on what the first click of it
-    // that acted brought up.
-    if (!ContinuesRun(press) || !run_.opener) return false;
-    const Picture& opener = *run_.opener;
-    return !opener.SameScreenAs(*seen) || (aimed && !opener.Shows(aimed->id));
+    return pictures_.AimedAtWhatIsGone(press, program.view, program.takesInput && program.pointerHeld,
+                                       runs_.OpenerFor(press));
 }

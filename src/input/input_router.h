@@ -21,27 +21,18 @@
 // with it.
 //
 // A press acts on what lay under it in the picture the user saw as they made
-// it, the last one presented before the press's own time: a window (by its
-// id and where it stood) or, where no window covered the point, the world.
-// It takes the press when that is still there, in the same place, in the
-// screen the press is handled in, however many frames later; when it is
-// gone, moved or covered, or the screen changed (another view, a dialog or
-// a modal box opened or closed), the press is nobody's, and so is its
-// release. One more case is nobody's: in a run of clicks at one spot (each
-// close in time and place to the one before), a later click that would land
-// on a screen, a dialog or a window the first click of the run brought up
-// under the pointer. What a click toggles in a screen that stays (a combo, a
-// header, a check box, a button that opens a window elsewhere) takes every
-// click of a run.
+// it (presented_pictures.h), and a later click of a run of clicks not on
+// what the run's first click brought up (click_runs.h); a press that finds
+// that gone is nobody's, and so is its release.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <memory>
 #include <vector>
 
+#include "input/click_runs.h"
 #include "input/input_codes.h"
+#include "input/presented_pictures.h"
 #include "platform/imgui_backends.h"
 #include "platform/input/input_log.h"
 
@@ -100,42 +91,15 @@ public:
     // and its windows where they now stand. `leaving`: it asked for another
     // view, so nothing it shows stays. `pointerHeld`: the program held the
     // pointer as it was drawn, so the pointer aimed at no window.
-    void NoteInterfaceFrame(uint32_t view, uint64_t dialogs, bool leaving, bool pointerHeld);
+    void NoteInterfaceFrame(uint32_t view, uint64_t dialogs, bool leaving, bool pointerHeld)
+    {
+        pictures_.NoteInterfaceFrame(view, dialogs, leaving, pointerHeld);
+    }
     // The last frame laid out was presented (whatever the present answered):
     // what it shows is seen from now on.
-    void NoteFramePresented();
+    void NoteFramePresented() { pictures_.NoteFramePresented(); }
 
 private:
-    // What a laid-out frame shows, and when it was presented.
-    struct Picture {
-        uint32_t presented = 0;
-        uint32_t view = 0;
-        uint64_t dialogs = 0;
-        uint32_t modal = 0;
-        bool leaving = false;
-        bool pointerHeld = false;
-        std::vector<platform::WindowArea> windows;  // back to front
-
-        bool SameScreenAs(const Picture& other) const
-        {
-            return view == other.view && dialogs == other.dialogs && modal == other.modal && !leaving &&
-                   !other.leaving;
-        }
-        // The front-most window at the point; null for the world.
-        const platform::WindowArea* WindowAt(double x, double y) const;
-        bool Shows(uint32_t window) const;
-    };
-    // The clicks of one button at one spot, each close to the one before
-    // (the last one's time and place), and the picture the first of them
-    // that acted was made on.
-    struct ClickRun {
-        bool known = false;
-        int button = 0;
-        uint32_t time = 0;
-        double x = 0.0;
-        double y = 0.0;
-        std::shared_ptr<const Picture> opener;
-    };
     // Where the interface sees the pointer.
     struct FedPointer {
         bool known = false;
@@ -160,10 +124,7 @@ private:
 
     RoutedEvent Decide(const platform::InputEvent& event, const ProgramInput& program) const;
     InputOwner PointerOwner(const platform::InputEvent& event, const ProgramInput& program) const;
-    std::shared_ptr<const Picture> PictureBefore(uint32_t time) const;
     bool AimedAtWhatIsGone(const platform::InputEvent& press, const ProgramInput& program) const;
-    bool ContinuesRun(const platform::InputEvent& press) const;
-    void ForgetOldPictures();
     bool FedToInterface(const RoutedEvent& routed) const;
     bool MayChangeOwners(const RoutedEvent& routed, const ProgramInput& program, bool fed) const;
     void Follow(RoutedEvent& routed, bool fed);
@@ -191,13 +152,10 @@ private:
     platform::InterfaceHolds holds_;
     bool interfaceCounts_ = true;
 
-    // The last frame laid out, the pictures presented (oldest first, back
-    // to the one the oldest waiting press was made on), and the run of
-    // clicks the last press belonged to.
-    bool layoutKnown_ = false;
-    Picture layout_;
-    std::deque<std::shared_ptr<const Picture>> pictures_;
-    ClickRun run_;
+    // What the user saw as they pressed, and the run of clicks the last
+    // press belonged to.
+    PresentedPictures pictures_;
+    ClickRuns runs_;
     // Where the interface's last frame saw the pointer.
     FedPointer shownPointer_;
 };
