@@ -432,8 +432,11 @@ TEST_F(PlayedInput, AClickMadeWhileShiftFreedTheMouseLandsThoughShiftIsLetGoAtOn
 
 // The wheel acts where it was turned, though the pointer moves on before the
 // frame reads it: over "Blocks" it scrolls the list and leaves the block in
-// hand as it was; over the scene it turns that block and not the list.
-TEST_F(PlayedInput, TheWheelActsWhereItWasTurnedThoughThePointerMovesOn)
+// hand as it was; over the scene it turns that block and not the list. Its
+// notches act in the order turned, each at the list's ends as it finds
+// them: at a frame a second, twenty notches up and twenty down turned
+// within one frame over the list at its top leave it at its bottom.
+TEST_F(PlayedInput, TheWheelActsWhereAndInTheOrderItWasTurned)
 {
     CScene& scene = Scene();
     BlockType* type = scene.world->quickBar[0];
@@ -466,6 +469,23 @@ TEST_F(PlayedInput, TheWheelActsWhereItWasTurnedThoughThePointerMovesOn)
     Pass(3);
     EXPECT_EQ(type->yaw, yaw - scene.options.mouseRotateStep);
     EXPECT_EQ(blocks->Scroll.y, scrolled);
+
+    SetPassTime(1000);
+    Wheel(20);
+    Pass(3);
+    ASSERT_EQ(blocks->Scroll.y, 0.0f);
+    ASSERT_GT(blocks->ScrollMax.y, 0.0f);
+    for (int notch = 0; notch < 20; ++notch) {
+        Wheel(1);
+        Wait(5);
+    }
+    for (int notch = 0; notch < 20; ++notch) {
+        Wheel(-1);
+        Wait(5);
+    }
+    Pass(3);
+    EXPECT_EQ(blocks->Scroll.y, blocks->ScrollMax.y);
+    EXPECT_EQ(type->yaw, yaw - scene.options.mouseRotateStep);
 }
 
 // "Save" fails and tells why in a box; the menu closes behind it. What the

@@ -26,6 +26,8 @@ bool IsModifier(uint8_t dik)
 bool IsKey(Kind kind) { return kind == Kind::KeyDown || kind == Kind::KeyUp; }
 bool IsButton(Kind kind) { return kind == Kind::ButtonDown || kind == Kind::ButtonUp; }
 
+int WayOf(const InputEvent& turn) { return turn.dy < 0 ? -1 : 1; }
+
 // What the interface was given so far in one pass: Dear ImGui 1.86 sees one
 // state of each key and button per frame, at one pointer position, and the
 // frame's typed text before its keys. An event it could not see as it
@@ -36,7 +38,7 @@ struct InterfaceFrameSoFar {
     bool editKeyChanged[512] = {};
     bool pointerMoved = false;
     bool buttonHeld = false;     // a button the interface saw go down is still down
-    bool wheelTurned = false;
+    int wheelTurned = 0;         // the way the wheel was turned: 1 away from the user, -1 towards, 0 not
     bool anything = false;
 
     bool MustWait(const RoutedEvent& routed) const
@@ -57,7 +59,10 @@ struct InterfaceFrameSoFar {
             // and after the last move of a drag.
             return typed || (pointerMoved && buttonHeld);
         case Kind::Motion:
-        case Kind::PointerLeft: return wheelTurned;  // the wheel scrolls where it was turned
+        case Kind::PointerLeft: return wheelTurned != 0;  // the wheel scrolls where it was turned
+        // Dear ImGui adds up a frame's turns, so a turn back would undo one
+        // that the list's end had stopped: it waits for a frame of its own.
+        case Kind::Wheel: return wheelTurned != 0 && wheelTurned != WayOf(event);
         default: return false;
         }
     }
@@ -81,7 +86,7 @@ struct InterfaceFrameSoFar {
         case Kind::ButtonDown: buttonHeld = true; break;
         case Kind::Motion:
         case Kind::PointerLeft: pointerMoved = true; break;
-        case Kind::Wheel: wheelTurned = true; break;
+        case Kind::Wheel: wheelTurned = WayOf(event); break;
         default: break;
         }
     }

@@ -166,9 +166,11 @@ int32_t AddSaturated(int32_t total, int32_t amount)
                                                     std::numeric_limits<int32_t>::max()));
 }
 
-// A move after a move, or a turn of the wheel after a turn, joins the one
-// before it: what lies between two other events is their sum, made and
-// ending where the last of them did.
+// A move after a move, or a turn of the wheel after a turn the same way,
+// joins the one before it: what lies between two other events is their sum,
+// made and ending where the last of them did. Turns back and forth stay
+// apart: a list scrolled to its end stops there, so notches that meet it
+// are not undone by those turned back after them.
 bool MergeIntoLast(const InputEvent& record)
 {
     std::deque<InputEvent>& pending = Log().pending;
@@ -176,12 +178,12 @@ bool MergeIntoLast(const InputEvent& record)
     InputEvent& last = pending.back();
     if (last.kind != record.kind) return false;
     if (record.kind != InputEvent::Kind::Motion && record.kind != InputEvent::Kind::Wheel) return false;
+    if (record.kind == InputEvent::Kind::Wheel && (last.dy < 0) != (record.dy < 0)) return false;
     const int32_t dx = AddSaturated(last.dx, record.dx);
     const int32_t dy = AddSaturated(last.dy, record.dy);
     last = record;
     last.dx = dx;
     last.dy = dy;
-    if (last.kind == InputEvent::Kind::Wheel && last.dy == 0) pending.pop_back();  // turned back and forth
     return true;
 }
 

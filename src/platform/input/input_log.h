@@ -6,8 +6,8 @@
 // them from here, oldest first, and decides who each one is for.
 //
 // Nothing waiting here is ever dropped for lack of room: a run of moves (or
-// of wheel turns) with nothing between them is kept as one event, so a slow
-// frame under a fast mouse leaves a few events, not thousands.
+// of wheel turns one way) with nothing between them is kept as one event,
+// so a slow frame under a fast mouse leaves a few events, not thousands.
 // The window records (RecordInputEvent is platform-internal); the router
 // reads. Main thread only.
 #pragma once
