@@ -15,6 +15,7 @@
 #include "support/played_program.h"
 #include "support/virtual_keys.h"
 #include "ui/console_state.h"
+#include "ui/editor_dialogs.h"
 #include "ui/editor_windows.h"
 
 namespace {
@@ -51,6 +52,18 @@ protected:
 
     // Dear ImGui counts the frames it begins: one per layout.
     static int Layouts() { return ImGui::GetFrameCount(); }
+
+    // The last frame drew a slider as held (in the colour of one being
+    // dragged).
+    static bool DrewASliderHeld()
+    {
+        const ImDrawData* drawn = ImGui::GetDrawData();
+        const ImU32 held = ImGui::GetColorU32(ImGuiCol_FrameBgActive);
+        for (int list = 0; drawn && list < drawn->CmdListsCount; ++list)
+            for (const ImDrawVert& vertex : drawn->CmdLists[list]->VtxBuffer)
+                if (vertex.col == held) return true;
+        return false;
+    }
 };
 
 }  // namespace
@@ -151,4 +164,49 @@ TEST_F(FramePasses, ClicksTakenInOneFrameAreTimedAsTheyWereMade)
     Wait(1000);
     twoClicks(100);
     EXPECT_TRUE(console->Collapsed);
+}
+
+// At a third of a frame a second, the landscape dialog's "World Size"
+// dragged from its middle past one end and on past the other, and let go,
+// within 1.2 s of one frame: the next frame shows it let go at its largest
+// value.
+TEST_F(FramePasses, ASliderDraggedAndLetGoInOneSlowFrameShowsItsEndByTheNextSceneFrame)
+{
+    CScene& scene = Scene();
+    SetPassTime(2900);
+    DialogValues.landscapeWorldSize = 100.0f;
+    DialogValues.landscapeMaxHeight = 10.0f;
+    scene.Flag(kFlagLandscapeSceneDialog) = 1;
+    Pass(3);
+    const auto dialog = [&scene] { DrawLandscapeSceneDialog(scene); };
+    const ImVec2 worldSize = PointOverShown(kLandscapeSceneDialogName, {"World Size"}, dialog);
+    ASSERT_NE(worldSize.x, -FLT_MAX);
+    const ImVec2 largest(worldSize.x + 600.0f, worldSize.y);
+    const ImVec2 smallest(worldSize.x - 600.0f, worldSize.y);
+
+    // Held over a frame, it shows held.
+    MoveTo(worldSize);
+    Button(0, true, worldSize);
+    PassesToTheNextSceneFrame();
+    ASSERT_TRUE(DrewASliderHeld());
+    Button(0, false, worldSize);
+    PassesToTheNextSceneFrame();
+    PassesToTheNextSceneFrame();
+
+    Wait(30);
+    Button(0, true, worldSize);
+    for (int step = 1; step <= 20; ++step) {
+        Wait(25);
+        MoveTo(ImVec2(worldSize.x - 30.0f * static_cast<float>(step), worldSize.y));
+    }
+    for (int step = 1; step <= 40; ++step) {
+        Wait(25);
+        MoveTo(ImVec2(smallest.x + 30.0f * static_cast<float>(step), worldSize.y));
+    }
+    ASSERT_EQ(largest.x, smallest.x + 1200.0f);
+    Wait(30);
+    Button(0, false, largest);
+    PassesToTheNextSceneFrame();
+    EXPECT_EQ(DialogValues.landscapeWorldSize, 512.0f);
+    EXPECT_FALSE(DrewASliderHeld());
 }

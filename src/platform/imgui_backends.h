@@ -48,6 +48,7 @@ struct InterfaceHolds {
     bool popup = false;
     uint32_t modal = 0;
     bool mouse = false;
+    bool operator==(const InterfaceHolds&) const = default;
 };
 InterfaceHolds WhatTheInterfaceHolds();
 // True when the point (back-buffer pixels) lies over a window the last frame

@@ -20,8 +20,10 @@ bool DrawInterfaceFrame(const InterfaceFrame& frame)
 {
     static const std::vector<platform::InputEvent> kNoEvents;
     InputRouter* router = frame.input ? &frame.input->router : nullptr;
-    // Where the layout before this one left the windows: the last frame's.
+    // Where the layout before this one left the windows, and what it held:
+    // the last frame's.
     std::vector<platform::WindowPlace> places = platform::InterfaceWindowPlaces();
+    platform::InterfaceHolds holds = platform::WhatTheInterfaceHolds();
     platform::NewImGuiFrame(router ? router->InterfaceEvents() : kNoEvents,
                             router ? router->PointerShownToInterface() : true);
     const ImGuiIO& io = ImGui::GetIO();
@@ -33,13 +35,16 @@ bool DrawInterfaceFrame(const InterfaceFrame& frame)
     // A frame that left its view shows nothing more of it.
     const auto leaving = [&frame] { return frame.leaving && frame.leaving(); };
     // Laid out again only for a real change: a window shown, moved or sized
-    // otherwise than by the layout before, or about to be.
+    // otherwise than by the layout before, or about to be; or an item taken
+    // or let go (a slider draws itself as it was before the frame's click,
+    // so the frame that lets it go would show it still held).
     const auto moved = [&] {
         return platform::InterfaceLayoutPending() || frame.dialogsShown() != dialogs ||
-               platform::InterfaceWindowPlaces() != places;
+               platform::InterfaceWindowPlaces() != places || platform::WhatTheInterfaceHolds() != holds;
     };
     for (int again = 0; again < kMostFramesAgain && !leaving() && moved(); ++again) {
         places = platform::InterfaceWindowPlaces();
+        holds = platform::WhatTheInterfaceHolds();
         dialogs = frame.dialogsShown();
         ImGui::EndFrame();
         platform::NewImGuiFrameAgain();

@@ -5,7 +5,9 @@
 //     about to appear or to fit new contents, a dialog the frame opened, a
 //     click that may have moved things) is drawn again, with no new input,
 //     until the windows stand still, so that no picture is presented whose
-//     layout changes under the pointer without the user doing anything;
+//     layout changes under the pointer without the user doing anything; so
+//     is a frame whose input took or let go an item, so that the picture
+//     shows a slider let go in the frame that lets it go;
 //   - it tells the router what it shows, so that a press made for what was
 //     shown before does not act on what is shown now.
 #pragma once
