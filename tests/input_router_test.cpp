@@ -224,7 +224,10 @@ TEST_F(RoutedInput, AHeldMouseActsInTheSceneWhateverWindowIsUnderThePointer)
 
 // A slider dragged out of its window goes on to its end and turns nothing
 // in the scene the pointer passes over; a drag begun in the scene goes on
-// turning the camera over a window.
+// turning the camera over a window. A press beside a notice is the
+// notice's, which takes every click while it shows: answered with Enter
+// while the button is still down, the drag that follows neither turns the
+// view nor moves the box ahead.
 TEST_F(RoutedInput, ADragStaysWithWhoeverTookItsPress)
 {
     CScene& scene = Scene();
@@ -264,6 +267,31 @@ TEST_F(RoutedInput, ADragStaysWithWhoeverTookItsPress)
     EXPECT_NE(Facing(), over);
     Button(0, false, ImVec2(beside.x - 160.0f, beside.y));
     Pass(2);
+
+    scene.Flag(kFlagCameraOptions) = 0;
+    QueueNotice("Something went wrong", "Vesk");
+    Pass(3);
+    Wait(500);
+    ASSERT_EQ(input_.mouseExclusive, 0);
+    const ImVec2 besideNotice(20.0f, 240.0f);
+    MoveTo(besideNotice);
+    Pass();
+    const double facingBefore = Facing();
+    const Vector3 placed = box->Center;
+    Button(0, true, besideNotice);
+    Pass(2);
+    Tap(kVkEnter);
+    Pass(3);
+    ASSERT_EQ(WaitingNotices(), 0u);
+    for (int step = 0; step < 3; ++step) {
+        MoveBy(40, 10);
+        Pass();
+    }
+    Button(0, false, ImVec2(besideNotice.x + 120.0f, besideNotice.y + 30.0f));
+    Pass(2);
+    EXPECT_EQ(Facing(), facingBefore);
+    EXPECT_EQ(box->Center.x, placed.x);
+    EXPECT_EQ(box->Center.z, placed.z);
 }
 
 // A drag of a slider and its release read in one pass: the slider ends

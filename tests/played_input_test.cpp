@@ -63,10 +63,10 @@ protected:
 };
 
 // Slow double clicks (380 to 600 ms apart, the press and the release of each
-// read in frames of their own, at ten frames a second) on the front end's buttons
-// that open a screen or answer a confirmation: the second press never acts
-// on what the first one opened, and the world files stay as they were. A
-// click of its own does.
+// read in frames of their own, at ten frames a second, the hand moving up to
+// 5 px between them) on the front end's buttons that open a screen or answer
+// a confirmation: the second press never acts on what the first one opened,
+// and the world files stay as they were. A click of its own does.
 TEST_F(PlayedFrontEnd, ASlowDoubleClickActsOnlyWhereItsFirstClickWasAimed)
 {
     SetPassTime(100);
@@ -76,7 +76,7 @@ TEST_F(PlayedFrontEnd, ASlowDoubleClickActsOnlyWhereItsFirstClickWasAimed)
     const auto files = WorldFiles();
 
     // Main menu "Continue" opens the list, whose "Continue" lies under it.
-    DoubleClick(FrontEndPoint("GM", {"Continue"}), 600);
+    DoubleClick(FrontEndPoint("GM", {"Continue"}), 600, ImVec2(3.0f, 4.0f));
     Pass(6);
     EXPECT_EQ(menu_.screenState, kWorldsScreen);
     EXPECT_EQ(WaitingNotices(), 0u);
@@ -84,7 +84,7 @@ TEST_F(PlayedFrontEnd, ASlowDoubleClickActsOnlyWhereItsFirstClickWasAimed)
 
     // "New World" opens the new-world screen; its slider stays where it was.
     const float worldSize = menu_.blankParams.worldSize;
-    DoubleClick(FrontEndPoint("GM", {"New World"}), 380);
+    DoubleClick(FrontEndPoint("GM", {"New World"}), 380, ImVec2(-4.0f, 2.0f));
     Pass(6);
     EXPECT_EQ(menu_.screenState, kNewWorldScreen);
     EXPECT_EQ(menu_.blankParams.worldSize, worldSize);
@@ -566,10 +566,14 @@ TEST_F(PlayedInput, AClickActsWhereItWasMadeThoughThePointerMovesOnBeforeTheFram
 // A key that opens a window and a click made with it in one slow frame: the
 // click was made before the window was shown, so it acts on nothing, neither
 // the scene (a drag of the box aimed at) nor the window that appeared under
-// it (the scene menu's "New").
+// it (the scene menu's "New"). A right click made at once after the click
+// on "Continue" that closes the menu is no second click of it: it pushes
+// the box the crosshair is on.
 TEST_F(PlayedInput, AClickMadeWithAKeyThatOpensAWindowActsOnNeither)
 {
     CScene& scene = Scene();
+    scene.mainCamera.Pitch(25.0f);  // the box goes on the ground ahead, clear of the wall
+    Pass(2);
     CNBObject* box = PlaceBox();
     scene.Flag(kFlagCameraOptions) = 1;  // the mouse is free
     Pass(3);
@@ -585,6 +589,21 @@ TEST_F(PlayedInput, AClickMadeWithAKeyThatOpensAWindowActsOnNeither)
     EXPECT_TRUE(scene.FlagOn(kFlagSceneMenu));
     EXPECT_FALSE(scene.FlagOn(kFlagSceneChooser));
     EXPECT_EQ(scene.draggedObject, nullptr);
+
+    scene.Flag(kFlagCameraOptions) = 0;
+    Pass(3);
+    const ImVec2 resume = PointOver(kSceneMenuName, {"Continue"}, [&scene] { DrawSceneMenu(scene); });
+    Wait(1000);
+    scene.Flag(kFlagImpulseTimesMass) = 1;  // a push that moves a box of any mass
+    const Vector3 standing = box->Center;
+    Click(resume);
+    Pass(3);
+    ASSERT_FALSE(scene.FlagOn(kFlagSceneMenu));
+    Button(1, true, resume);
+    Button(1, false, resume);
+    SetPassTime(50);
+    Pass(10);
+    EXPECT_GT(std::abs(box->Center.x - standing.x) + std::abs(box->Center.z - standing.z), 0.1f);
 }
 
 // At a frame a second, the view turned by a move and Delete pressed after
@@ -639,6 +658,8 @@ TEST_F(PlayedInput, ClicksAreTimedWhenTheyWereMade)
 // elsewhere, and what lay under the click is still there. F9 closes "Misc
 // Options" and a click made on it 300 ms later acts on nothing, neither on
 // the window, nor on the world that the mouse, held again, now aims at.
+// Nor does one made on it after F9 and F8 replaced it with "Camera
+// Options", which stands in the same place: its "Soft" stays as it was.
 TEST_F(PlayedInput, AClickActsOnlyWhereWhatItWasMadeOnStillStands)
 {
     CScene& scene = Scene();
@@ -674,6 +695,28 @@ TEST_F(PlayedInput, AClickActsOnlyWhereWhatItWasMadeOnStillStands)
     EXPECT_EQ(input_.mouseExclusive, 1);
     EXPECT_EQ(scene.draggedObject, nullptr);
     EXPECT_EQ(scene.Flag(kFlagImpulseTimesMass), massScale);
+
+    SetPassTime(0);
+    scene.Flag(kFlagMiscOptions) = 1;
+    Pass(3);
+    const ImVec2 soft = PointOver("Camera Options", {"Soft"}, [&scene] { DrawCameraOptionsWindow(scene); });
+    ASSERT_NE(soft.x, -FLT_MAX);
+    MoveTo(soft);
+    Pass(2);
+    const uint8_t smooth = scene.Flag(kFlagSmoothCamera);
+    SetPassTime(1000);
+    Tap(kVkF9);
+    Tap(kVkF8);
+    Wait(300);
+    Click(soft);
+    Pass(4);
+    ASSERT_TRUE(scene.FlagOn(kFlagCameraOptions));
+    const ImGuiWindow* camera = ImGui::FindWindowByName("Camera Options");
+    const ImGuiWindow* misc = ImGui::FindWindowByName("Misc Options");
+    ASSERT_TRUE(camera && misc);
+    ASSERT_EQ(camera->Pos.x, misc->Pos.x);
+    ASSERT_EQ(camera->Pos.y, misc->Pos.y);
+    EXPECT_EQ(scene.Flag(kFlagSmoothCamera), smooth);
 }
 
 // Two clicks at one spot 300 ms apart on a combo: the second closes the

@@ -158,9 +158,10 @@ void PlayedProgram::Click(const ImVec2& at)
     Button(0, false, at);
 }
 
-void PlayedProgram::RepeatedClick(const ImVec2& at, int clicks, uint32_t gap)
+void PlayedProgram::RepeatedClick(const ImVec2& first, int clicks, uint32_t gap, const ImVec2& handMoved)
 {
     // The first click is made as a frame ends, and read at once.
+    ImVec2 at = first;
     MoveTo(at);
     uint32_t press = clock_ + 1;
     Button(0, true, at);
@@ -170,6 +171,11 @@ void PlayedProgram::RepeatedClick(const ImVec2& at, int clicks, uint32_t gap)
         press += gap;
         while (static_cast<int32_t>(clock_ + passTime_ + 80 - press) < 0) Pass();
         ASSERT_LT(static_cast<int32_t>(clock_ - press), 0) << "the passes took longer than the gap";
+        clock_ = press - 2;
+        if (handMoved.x != 0.0f || handMoved.y != 0.0f) {
+            at = ImVec2(at.x + handMoved.x, at.y + handMoved.y);
+            MoveTo(at);
+        }
         clock_ = press - 1;
         Button(0, true, at);
         Button(0, false, at);

@@ -57,9 +57,13 @@ protected:
     void Click(const ImVec2& at);  // a move there, a press and a release
     // Clicks at one spot as a slow hand makes them (xdotool's "click
     // --repeat n --delay gap"): each click a press and its release at once,
-    // each `gap` ms after the one before, the frames running on meanwhile.
-    void RepeatedClick(const ImVec2& at, int clicks, uint32_t gap);
-    void DoubleClick(const ImVec2& at, uint32_t gap) { RepeatedClick(at, 2, gap); }
+    // each `gap` ms after the one before, the frames running on meanwhile;
+    // each `handMoved` away from the one before.
+    void RepeatedClick(const ImVec2& at, int clicks, uint32_t gap, const ImVec2& handMoved = ImVec2(0.0f, 0.0f));
+    void DoubleClick(const ImVec2& at, uint32_t gap, const ImVec2& handMoved = ImVec2(0.0f, 0.0f))
+    {
+        RepeatedClick(at, 2, gap, handMoved);
+    }
     void Wheel(int notches);  // positive away from the user
     void Focus(bool gained);
 
