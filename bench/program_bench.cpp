@@ -32,11 +32,15 @@
 // about one frame a second: the interface layouts of each frame with every
 // editor window open; the scene frame with "Stats" open against closed
 // (medians of interleaved frames); and three bursts, each made during one
-// scene frame (20 clicks on the windows with every editor window open, 40
-// turns of the wheel over a window with a move before each, 30 capitals
-// typed into the console's command line): whether each has acted by the end of the next scene frame
-// (every event taken, and the typed line in the field), and what each pass
-// before that scene frame, which lays out the interface only, costs.
+// scene frame (20 clicks on the console's "List of Commands" with every
+// editor window open, 20 turns of the wheel up and 20 down over the list of
+// "Blocks" at its top, ten commands of three capitals typed into the
+// console): whether each has acted by the end of
+// the next scene frame (every event taken, and what each must leave: the
+// list of commands opened and closed 20 times, the list of blocks scrolled
+// where the notches take it in turn, every command in the console's
+// history), and what each pass before that scene frame, which lays out the
+// interface only, costs.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,6 +154,10 @@ public:
         passStart_ = now;
         frameCount_ = ImGui::GetFrameCount();
         sceneClock_ = scene.timing.sceneClock;
+        // Each opening or closing of the list of commands, pass by pass.
+        const bool commandsShown = scene.FlagOn(kFlagConsoleCommands);
+        if (commandsShown != commandsShown_) ++commandsToggled_;
+        commandsShown_ = commandsShown;
         if (!started_) {
             started_ = true;
             return false;
@@ -193,12 +201,16 @@ public:
             for (const int flag : kEditorWindows) scene.Flag(flag) = 1;
             return Next(kClicks);
         case kClicks:
+            // The console in front of the other windows, in the picture the
+            // clicks are made on.
+            if (sceneFrames_ == 1) ImGui::FocusWindow(ImGui::FindWindowByName("Console"));
             if (sceneFrames_ == 2) {
-                // Along the title bar of "Misc Options" (or what lies over
-                // it), where a click only brings a window to the front; too
-                // far apart to be double clicks, which would fold it.
+                // At one spot, on "List of Commands", which opens its list
+                // clear of the button and closes it again.
+                const ImVec2 at = ListOfCommandsButton();
+                commandsToggled_ = 0;
                 for (int click = 0; click < 20; ++click) {
-                    const int x = 60 + 18 * click, y = Settings.screenHeight - 425;
+                    const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
                     platform::PushMouseMotionEvent(window, x, y);
                     platform::PushMouseButtonEvent(window, 0, true, x, y);
                     platform::PushMouseButtonEvent(window, 0, false, x, y);
@@ -206,20 +218,37 @@ public:
                 return BurstMade();
             }
             if (sceneFrames_ < 4) return false;
-            ReportBurst("20 clicks on a window, every editor window open", true);
+            ReportBurst("20 clicks on a window, every editor window open", commandsToggled_ == 20,
+                        "the list of commands opened or closed " + std::to_string(commandsToggled_) + " times of 20");
             for (const int flag : kEditorWindows) scene.Flag(flag) = 0;
-            scene.Flag(kFlagMiscOptions) = 1;  // frees the mouse
+            scene.Flag(kFlagConsoleCommands) = 0;
+            scene.Flag(kFlagBlocksWindow) = 1;  // frees the mouse
             return Next(kWheel);
         case kWheel:
             if (sceneFrames_ == 2) {
-                for (int notch = 0; notch < 40; ++notch) {
-                    platform::PushMouseMotionEvent(window, 200 + notch % 2, 500);
-                    platform::PushMouseWheelEvent(window, notch % 2 ? -1 : 1);
-                }
+                // Over the list of blocks at its top, the wheel turned
+                // twenty notches up, which the list cannot go, then twenty
+                // down.
+                const ImGuiWindow* blocks = ImGui::FindWindowByName("Blocks");
+                const int x = blocks ? static_cast<int>(blocks->Pos.x + blocks->Size.x / 2) : 200;
+                const int y = blocks ? static_cast<int>(blocks->Pos.y + blocks->Size.y / 2) : 300;
+                notches_.assign(20, 1);
+                notches_.resize(40, -1);
+                scrollBefore_ = blocks ? blocks->Scroll.y : 0.0f;
+                platform::PushMouseMotionEvent(window, x, y);
+                for (const int notch : notches_) platform::PushMouseWheelEvent(window, notch);
                 return BurstMade();
             }
             if (sceneFrames_ < 4) return false;
-            ReportBurst("40 wheel notches over a window", true);
+            {
+                const ImGuiWindow* blocks = ImGui::FindWindowByName("Blocks");
+                const float scrolled = blocks ? blocks->Scroll.y : -1.0f;
+                const float expected = ScrolledBy(blocks, scrollBefore_, notches_);
+                char effect[96];
+                std::snprintf(effect, sizeof effect, "the list scrolled to %.1f of %.1f px, the notches take it to %.1f",
+                              scrolled, blocks ? blocks->ScrollMax.y : 0.0f, expected);
+                ReportBurst("40 wheel notches over a window, 20 up and 20 down", blocks && scrolled == expected, effect);
+            }
             for (const int flag : kEditorWindows) scene.Flag(flag) = 0;
             scene.Flag(kFlagConsole) = 1;
             Console = ConsoleText {};
@@ -232,20 +261,29 @@ public:
                 GImGui->NavInputSource = ImGuiInputSource_Keyboard;
             }
             if (sceneFrames_ == 5) {
+                // Names no command has, which the console only writes down.
                 constexpr int kShift = 0x10;
-                for (int letter = 0; letter < 30; ++letter) {
-                    const char typed[2] = {static_cast<char>('A' + letter % 26), '\0'};
-                    typed_ += typed;
-                    platform::PushKeyDownEvent(window, kShift, false);
-                    platform::PushKeyDownEvent(window, typed[0], false);
-                    platform::PushTextInputEvent(window, typed);
-                    platform::PushKeyUpEvent(window, typed[0]);
-                    platform::PushKeyUpEvent(window, kShift);
+                constexpr int kEnter = 0x0D;
+                for (int command = 0; command < 10; ++command) {
+                    for (const char letter : {'A', 'K', 'P'}) {
+                        const char typed[2] = {static_cast<char>(letter + command), '\0'};
+                        typed_ += typed;
+                        platform::PushKeyDownEvent(window, kShift, false);
+                        platform::PushKeyDownEvent(window, typed[0], false);
+                        platform::PushTextInputEvent(window, typed);
+                        platform::PushKeyUpEvent(window, typed[0]);
+                        platform::PushKeyUpEvent(window, kShift);
+                    }
+                    platform::PushKeyDownEvent(window, kEnter, false);
+                    platform::PushKeyUpEvent(window, kEnter);
+                    typed_ += "\n";
                 }
                 return BurstMade();
             }
             if (sceneFrames_ < 7) return false;
-            ReportBurst("30 capitals typed into the console", typed_ == Console.command);
+            ReportBurst("30 capitals typed into the console", typed_ == Console.history && Console.command[0] == '\0',
+                        "the console's history holds " + std::to_string(CommandsIn(Console.history)) +
+                            " of the 10 commands typed");
             ReportInterfacePasses();
             scene.Flag(kFlagConsole) = 0;
             return true;
@@ -291,13 +329,40 @@ private:
                     Median(withoutStats_));
         std::fflush(stdout);
     }
-    void ReportBurst(const char* burst, bool effect)
+    // Where the console's last item, "List of Commands", lay in its last
+    // frame: Dear ImGui keeps the place of the last item a window laid out.
+    static ImVec2 ListOfCommandsButton()
+    {
+        const ImGuiWindow* console = ImGui::FindWindowByName("Console");
+        if (!console) return ImVec2(0.0f, 0.0f);
+        const ImGuiWindowTempData& laidOut = console->DC;
+        return ImVec2(laidOut.CursorPosPrevLine.x - 100.0f, laidOut.CursorPosPrevLine.y + laidOut.PrevLineSize.y / 2);
+    }
+    // Where a window's scroll ends after the notches from `scroll`, each
+    // turned in order and stopped by the list's ends, as Dear ImGui 1.86
+    // steps a notch.
+    static float ScrolledBy(const ImGuiWindow* window, float scroll, const std::vector<int>& notches)
+    {
+        if (!window) return 0.0f;
+        const float step = ImFloor(ImMin(5.0f * window->CalcFontSize(), window->InnerRect.GetHeight() * 0.67f));
+        // Every frame floors the scroll, so a list at its end stands at the
+        // whole pixel before it.
+        for (const int notch : notches) scroll = ImFloor(ImClamp(scroll - notch * step, 0.0f, window->ScrollMax.y));
+        return scroll;
+    }
+    static int CommandsIn(const char* history)
+    {
+        return static_cast<int>(std::count(history, history + std::strlen(history), '\n'));
+    }
+
+    // `effect`: the burst left what it must; `what` says what it left.
+    void ReportBurst(const char* burst, bool effect, const std::string& what)
     {
         // Everything recorded was taken before the scene frame ran.
         const bool acted = effect && platform::PendingInputEvents().empty();
-        std::printf("row  burst of %s: acted by the next scene frame %s, %d passes laid out the interface only "
+        std::printf("row  burst of %s: acted by the next scene frame %s (%s), %d passes laid out the interface only "
                     "(%d layouts)\n",
-                    burst, acted ? "yes" : "no", burstPasses_, burstLayouts_);
+                    burst, acted ? "yes" : "no", what.c_str(), burstPasses_, burstLayouts_);
         std::fflush(stdout);
         allInterfacePasses_.insert(allInterfacePasses_.end(), interfacePasses_.begin(), interfacePasses_.end());
     }
@@ -330,6 +395,10 @@ private:
     bool statsShown_ = false;
     std::vector<double> withStats_, withoutStats_, statsRatios_;
     std::string typed_;
+    bool commandsShown_ = false;
+    int commandsToggled_ = 0;
+    float scrollBefore_ = 0.0f;
+    std::vector<int> notches_;
     std::vector<double> interfacePasses_, allInterfacePasses_;
 };
 

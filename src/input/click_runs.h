@@ -2,7 +2,9 @@
 // and place to the one before (a double or triple click, or a slow hand
 // clicking again), and the picture the first press of the run that acted
 // was made on, so that a later press of the run does not act on what that
-// one brought up under the pointer (presented_pictures.h).
+// one brought up under the pointer (presented_pictures.h). What a click
+// toggles in a screen that stays (a combo, a header, a check box, a button
+// that opens a window elsewhere) takes every click of a run.
 // Main thread only.
 #pragma once
 

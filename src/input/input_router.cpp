@@ -26,6 +26,7 @@ bool IsModifier(uint8_t dik)
 bool IsKey(Kind kind) { return kind == Kind::KeyDown || kind == Kind::KeyUp; }
 bool IsButton(Kind kind) { return kind == Kind::ButtonDown || kind == Kind::ButtonUp; }
 
+// The way the wheel turned: 1 away from the user, -1 towards.
 int WayOf(const InputEvent& turn) { return turn.dy < 0 ? -1 : 1; }
 
 // What the interface was given so far in one pass: Dear ImGui 1.86 sees one
@@ -38,7 +39,7 @@ struct InterfaceFrameSoFar {
     bool editKeyChanged[512] = {};
     bool pointerMoved = false;
     bool buttonHeld = false;     // a button the interface saw go down is still down
-    int wheelTurned = 0;         // the way the wheel was turned: 1 away from the user, -1 towards, 0 not
+    int wheelTurned = 0;         // the way the wheel was turned (WayOf), 0 not at all
     bool anything = false;
 
     bool MustWait(const RoutedEvent& routed) const
