@@ -95,8 +95,9 @@ int ShowMessageBox(const std::string& text, const std::string& caption, unsigned
         // the box, takes clicks and sees the mouse move, and all of it waits
         // to be drained until the box is gone. The user was answering the
         // box alone (Windows disables a box's owner for that time), so what
-        // was done meanwhile is dropped, and only that.
-        SilenceInputMadeBetween(shownAt, TimeGetTime());
+        // was done meanwhile is dropped, and only that; a key still held as
+        // the box goes acts only once pressed again.
+        NoteMessageBoxAnswered(shownAt, TimeGetTime());
         return pressed == -1 ? NegativeAnswer(kind) : pressed;
     }
 

@@ -512,4 +512,6 @@ void CGame::DispatchGameInput(bool sceneFollows)
     const int exclusive = !shiftHeld && !WindowKeepsPointerFree(s);
     if (exclusive != (input->mouseExclusive != 0)) input->SetMouseExclusive(exclusive);
     s.spaceHeld = passFlags[kHeldSpace] ? 1 : 0;
+    // Between passes the aim follows the window's pointer.
+    s.pointerKnown = false;
 }

@@ -583,10 +583,10 @@ public:
     float selectedObjectProperties[12] = {};
     uint8_t cursorSpriteShown = 1;  // flag 396: the cursor cross and the cursor marker
     uint8_t spaceHeld = 0;          // Space is held: the aim follows the mouse cursor
-    // Where the pointer was as the input handled so far left it (back-buffer
-    // pixels): the aim through the mouse points there, not where the pointer
-    // went after a click that is handled now. Until the dispatch sets it,
-    // the window's last position.
+    // Where the pointer was as the event the dispatch handles now was made
+    // (back-buffer pixels): the aim through the mouse points there, not
+    // where the pointer went after it. Outside the dispatch, the window's
+    // pointer.
     bool pointerKnown = false;
     int pointerX = 0;
     int pointerY = 0;
