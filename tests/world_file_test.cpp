@@ -1073,12 +1073,17 @@ struct FolderFault {
     bool made;  // the file system says it cannot flush folders: nothing was lost
 };
 
-// fsync's answers for a folder.
+// fsync's answers for a folder, given to every flush of it.
 constexpr FolderFault kFolderSyncFaults[] = {
     {EINVAL, true}, {ENOTSUP, true}, {EOPNOTSUPP, true},
-    // A file system made read-only by an error, no fsync for folders, lost data, no room.
-    {EROFS, false}, {ENOSYS, false}, {EIO, false}, {ENOSPC, false}, {EDQUOT, false},
+    // A file system made read-only by an error, no fsync for folders, lost
+    // data, no room, a FUSE or NFS server refusing the flush, a flush that
+    // signals keep interrupting.
+    {EROFS, false}, {ENOSYS, false}, {EIO, false}, {ENOSPC, false}, {EDQUOT, false}, {EACCES, false}, {EINTR, false},
 };
+
+// As many faulted calls as any save makes.
+constexpr int kEveryCall = 1000;
 
 }  // namespace
 
@@ -1089,8 +1094,9 @@ TEST(WorldFileTest, AFolderThatWasNotFlushedFailsTheSaveUnlessItCannotBeFlushedA
     CWorld world;
     FillRichWorld(world);
     for (const FolderFault& fault : kFolderSyncFaults) {
-        platform::FailNextCalls(platform::FaultedCall::FolderSync, 1, fault.error);
+        platform::FailNextCalls(platform::FaultedCall::FolderSync, kEveryCall, fault.error);
         ExpectSaveWithUnflushedFolder(folder, world, fault.error, fault.made);
+        platform::FailNextCalls(platform::FaultedCall::FolderSync, 0, 0);
     }
     // A folder the program may not open for reading cannot be flushed by it;
     // any other failure to open it may hide a rename that never reached the disk.
@@ -1100,7 +1106,20 @@ TEST(WorldFileTest, AFolderThatWasNotFlushedFailsTheSaveUnlessItCannotBeFlushedA
         ExpectSaveWithUnflushedFolder(folder, world, fault.error, fault.made);
     }
     platform::FailNextCalls(platform::FaultedCall::FolderOpen, 0, 0);
+
+    // A flush that a signal interrupted once or twice is asked for again,
+    // and the save is made as if nothing had happened.
+    const std::string castle = folder.File("castle.vsk");
+    world.sunAngleA += 1.0f;
+    platform::FailNextCalls(platform::FaultedCall::FolderSync, 2, EINTR);
+    {
+        SystemFlushes flushes;
+        EXPECT_EQ(world.SaveWorldFile(castle.c_str()), 1);
+        EXPECT_EQ(flushes.Of(folder.Path()), 3);
+    }
     platform::FailNextCalls(platform::FaultedCall::FolderSync, 0, 0);
+    EXPECT_EQ(WorldFileProblem(), "");
+    EXPECT_EQ(FileBytes(castle), Write(world));
 }
 
 // The same through the system's own fsync, made to fail for folders only by a

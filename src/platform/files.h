@@ -100,12 +100,14 @@ size_t ReadFromFile(std::FILE* file, void* to, size_t bytes, int& error);
 // When a save counts as made: once the new file is whole, renamed into place,
 // and its folder flushed. A file system that says it does not flush folders
 // (fsync answers EINVAL, ENOTSUP or EOPNOTSUPP) or a folder the program may
-// not open for reading (EACCES) leaves nothing more to do: the save counts,
-// and UnflushedFolderText says why the folder was not flushed, for the
-// caller's log. Any other failure to open or flush the folder fails the save
-// (a file system that went read-only after an error answers EROFS, and the
-// rename may never reach the disk); the new file is then in place but may not
-// outlast a restart (FileInPlace).
+// not open for reading (its open answers EACCES) leaves nothing more to do:
+// the save counts, and UnflushedFolderText says why the folder was not
+// flushed, for the caller's log. Any other failure to open or flush the
+// folder fails the save (a file system that went read-only after an error
+// answers EROFS, a FUSE or NFS server may refuse the flush with EACCES, and
+// the rename may never reach the disk); the new file is then in place but
+// may not outlast a restart (FileInPlace). A flush that a signal interrupts
+// (EINTR) is asked for again a few times before it fails.
 class AtomicFileWriter {
 public:
     AtomicFileWriter() = default;
