@@ -1226,28 +1226,30 @@ TEST(WorldFileScene, SaveCurrentWorldCopiesTheLiveSettingsAndPicksTheName)
     EXPECT_EQ(scene.SaveCurrentWorld(nullptr), 0);  // refused, and said so
 }
 
-// A new world whose first save may not outlast a restart is not made, and a
-// "Save As" of that kind is not taken: the user is told why, in both.
-TEST(WorldFileScene, CreateAndSaveAsTellWhenTheNewFileMayNotSurviveARestart)
+// A new world whose first save may not outlast a restart is not made, and its
+// file is removed again; a "Save As" of that kind is not taken, and its file
+// stays. The user is told which, and the Worlds folder holds just that.
+TEST(WorldFileScene, CreateAndSaveAsTellWhatIsOnDiskWhenTheNewFileMayNotSurviveARestart)
 {
     TempDirectory folder;
     ScopedStartDirectory start(folder.Path());
     folder.MakeFolder("Worlds");
     platform::SetMessageBoxesSuppressed(true);
-    const std::string mayBeLost = "could not be flushed to disk, so the new file may not survive a restart";
+    const std::string notFlushed = "; the file was written, but the folder that holds it could not be flushed to disk";
     const BlankSceneParams blank{40.0f, 20.0f, 0, 0.0f, 0, 0};
     {
         CScene scene;
         platform::FailNextCalls(platform::FaultedCall::FolderSync, 1, EROFS);
         EXPECT_FALSE(scene.CreateWorld(kGenerateWorld, "meadow", kBlankScene, &blank, nullptr, nullptr));
-        EXPECT_NE(WorldFileReason().find(std::string(std::strerror(EROFS)) + "; the file was written"),
-                  std::string::npos);
-        EXPECT_NE(WorldFileReason().find(mayBeLost), std::string::npos);
+        EXPECT_EQ(WorldFileReason(),
+                  ": " + std::string(std::strerror(EROFS)) + notFlushed + ", so the new file was removed again");
+        EXPECT_EQ(FilesIn(folder.File("Worlds")), std::vector<std::string>{});
     }
 
     CGame game;
     CScene scene;
     ASSERT_TRUE(scene.CreateWorld(kGenerateWorld, "first", kBlankScene, &blank, nullptr, nullptr));
+    const Bytes first = FileBytes(folder.File("Worlds/first.vsk"));
     scene.game = &game;
     scene.Flag(kFlagSceneMenu) = 1;
     testing_support::ImGuiTestFrame ui;
@@ -1260,9 +1262,13 @@ TEST(WorldFileScene, CreateAndSaveAsTellWhenTheNewFileMayNotSurviveARestart)
     platform::FailNextCalls(platform::FaultedCall::FolderSync, 1, EIO);
     ui.ClickAndFrame(kSceneMenuName, {"Save File"}, draw);
     EXPECT_EQ(platform::LastMessageBoxText(), "The world could not be saved as pasture.vsk: " +
-                                                  std::string(std::strerror(EIO)) +
-                                                  "; the file was written, but the folder that holds it " + mayBeLost +
-                                                  ".");
+                                                  std::string(std::strerror(EIO)) + notFlushed +
+                                                  ", so the new file may not survive a restart.");
+    EXPECT_EQ(FilesIn(folder.File("Worlds")), (std::vector<std::string>{"first.vsk", "pasture.vsk"}));
+    EXPECT_EQ(FileBytes(folder.File("Worlds/first.vsk")), first);
+    EXPECT_EQ(FileBytes(folder.File("Worlds/pasture.vsk")), Write(*scene.world));
+    CWorld back;
+    EXPECT_EQ(back.LoadWorldFile(folder.File("Worlds/pasture.vsk").c_str()), 1);
     EXPECT_EQ(scene.world->worldName, "first.vsk");  // the next "Save" still goes to the file it came from
 }
 

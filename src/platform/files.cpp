@@ -30,7 +30,7 @@ struct InjectedFaults {
     std::atomic<int> count{0};
     std::atomic<int> error{0};
 };
-InjectedFaults injectedFaults[static_cast<int>(FaultedCall::Read) + 1];
+InjectedFaults injectedFaults[static_cast<int>(FaultedCall::Delete) + 1];
 
 // At each real call of that kind: the error a test wants it to report, or 0.
 int InjectedError(FaultedCall call)
@@ -134,7 +134,12 @@ bool DirectoryExists(const std::string& path)
 
 bool CreateDirectory(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || DirectoryExists(path); }
 
-bool DeleteFile(const std::string& path, std::string* why) { return unlink(path.c_str()) == 0 || Failed(errno, why); }
+bool DeleteFile(const std::string& path, std::string* why)
+{
+    // A test's fault refuses before anything is removed, as a read-only file system does.
+    if (const int injected = InjectedError(FaultedCall::Delete)) return Failed(injected, why);
+    return unlink(path.c_str()) == 0 || Failed(errno, why);
+}
 
 bool RenameFile(const std::string& from, const std::string& to, std::string* why)
 {
