@@ -6,7 +6,7 @@
 //                                     slots, faces, lines, QuickBar, settings, BlockSettings
 //   reading                           WorldReader: the same records in the same order
 //   files                             path resolution, CWorld::SaveWorldFile,
-//                                     CWorld::LoadWorldFile
+//                                     RemoveFileOfFailedSave, CWorld::LoadWorldFile
 //
 // The reader trusts nothing in the file: every count is checked against the
 // bytes left before anything is made for it, every mesh is made from its
