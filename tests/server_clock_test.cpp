@@ -110,6 +110,20 @@ Outcome Play(const Scenario& run)
 }
 
 bool FirstFrame(uint32_t elapsed, uint32_t frame) { return elapsed < frame; }
+std::function<bool(uint32_t)> FirstFrameOf(uint32_t frame)
+{
+    return [frame](uint32_t elapsed) { return FirstFrame(elapsed, frame); };
+}
+
+// Every event of the run kept its time and its spacing to the events made
+// within a second of it, to a few milliseconds.
+void ExpectTimesKept(const Scenario& run, uint32_t fewestChecked)
+{
+    const Outcome outcome = Play(run);
+    EXPECT_GT(outcome.checked, fewestChecked) << run.name;
+    EXPECT_LE(outcome.worstError, 10u) << run.name;
+    EXPECT_LE(outcome.worstSpacing, 5u) << run.name;
+}
 
 constexpr uint32_t kMinute = 60000;
 
@@ -157,21 +171,15 @@ TEST(ServerClock, EventsKeepTheirTimesAndSpacingThroughOddTimesStepsAndAStanding
             return FirstFrame(elapsed, frame) || (elapsed >= 50000 && elapsed < 50000 + 2 * frame);
         };
     };
-    const auto firstFrame = [](uint32_t frame) { return [frame](uint32_t e) { return FirstFrame(e, frame); }; };
     const Scenario scenarios[] = {
-        {"odd times, fast frames", 33, kMinute, {}, oddTimes(33), firstFrame(33)},
-        {"odd times, frames of a second", 1000, kMinute, {}, oddTimes(1000), firstFrame(1000)},
+        {"odd times, fast frames", 33, kMinute, {}, oddTimes(33), FirstFrameOf(33)},
+        {"odd times, frames of a second", 1000, kMinute, {}, oddTimes(1000), FirstFrameOf(1000)},
         {"steps, fast frames", 33, kMinute, {}, steps, afterSteps(33)},
         {"steps, frames of a second", 1000, kMinute, {}, steps, afterSteps(1000)},
         {"a clock standing still, fast frames", 33, kMinute, {}, standing(33), afterStanding(33)},
         {"a clock standing still, frames of a second", 1000, kMinute, {}, standing(1000), afterStanding(1000)},
     };
-    for (const Scenario& run : scenarios) {
-        const Outcome outcome = Play(run);
-        EXPECT_GT(outcome.checked, 5000u) << run.name;
-        EXPECT_LE(outcome.worstError, 10u) << run.name;
-        EXPECT_LE(outcome.worstSpacing, 5u) << run.name;
-    }
+    for (const Scenario& run : scenarios) ExpectTimesKept(run, 5000);
 }
 
 TEST(ServerClock, ClocksDriftingApartAreFollowedForAnHourThroughSlowFramesAndPauses)
@@ -182,22 +190,16 @@ TEST(ServerClock, ClocksDriftingApartAreFollowedForAnHourThroughSlowFramesAndPau
             return {777u + elapsed + static_cast<uint32_t>(direction * static_cast<int32_t>(elapsed / 1000))};
         };
     };
-    const auto firstFrame = [](uint32_t frame) { return [frame](uint32_t e) { return FirstFrame(e, frame); }; };
     // Minutes with no events at all, after ten minutes of play and later.
     const std::vector<std::pair<uint32_t, uint32_t>> pauses = {{10 * kMinute, 15 * kMinute},
                                                                {30 * kMinute, 40 * kMinute}};
     const Scenario scenarios[] = {
-        {"drifting ahead, fast frames", 33, 60 * kMinute, {}, drift(1), firstFrame(33)},
-        {"drifting behind, fast frames", 33, 60 * kMinute, {}, drift(-1), firstFrame(33)},
-        {"drifting ahead, frames of a second, pauses", 1000, 60 * kMinute, pauses, drift(1), firstFrame(1000)},
-        {"drifting behind, frames of a second, pauses", 1000, 60 * kMinute, pauses, drift(-1), firstFrame(1000)},
+        {"drifting ahead, fast frames", 33, 60 * kMinute, {}, drift(1), FirstFrameOf(33)},
+        {"drifting behind, fast frames", 33, 60 * kMinute, {}, drift(-1), FirstFrameOf(33)},
+        {"drifting ahead, frames of a second, pauses", 1000, 60 * kMinute, pauses, drift(1), FirstFrameOf(1000)},
+        {"drifting behind, frames of a second, pauses", 1000, 60 * kMinute, pauses, drift(-1), FirstFrameOf(1000)},
     };
-    for (const Scenario& run : scenarios) {
-        const Outcome outcome = Play(run);
-        EXPECT_GT(outcome.checked, 100000u) << run.name;
-        EXPECT_LE(outcome.worstError, 10u) << run.name;
-        EXPECT_LE(outcome.worstSpacing, 5u) << run.name;
-    }
+    for (const Scenario& run : scenarios) ExpectTimesKept(run, 100000);
 }
 
 // A world of one frame a second. The user moves the mouse for a minute,
@@ -209,7 +211,7 @@ TEST(ServerClock, AfterAPauseASlowFramesEventsKeepTheirTimesAndSpacing)
 {
     for (const uint32_t pause : {kMinute, 5 * kMinute, 10 * kMinute}) {
         SCOPED_TRACE(std::to_string(pause / 1000) + " s without events");
-        const uint32_t start = 0xFFFFC000u;  // the program's clock wraps in the pause
+        const uint32_t start = 0xFFFFC000u;  // the program's clock wraps as the user moves
         const uint32_t serverAhead = 0x80001234u;
         platform::ServerClock clock;
         const auto queuedAfter = [start](uint32_t elapsed) { return start + (elapsed / 1000 + 1) * 1000; };
