@@ -136,19 +136,22 @@ void PlayedProgram::ServerKeymap(std::initializer_list<int> virtualKeysDown)
     ASSERT_TRUE(platform::PushServerKeymap(gpu().Window(), virtualKeysDown));
 }
 
-void PlayedProgram::ServerClick(const ImVec2& at, const ImVec2& sdlAt)
+void PlayedProgram::ServerClick(const ImVec2& at, const ImVec2& sdlAt, uint32_t madeAgo)
 {
     const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
     const int sdlX = static_cast<int>(sdlAt.x), sdlY = static_cast<int>(sdlAt.y);
-    platform::PushServerButtonEvent(gpu().Window(), 0, true, clock_ + kServerClockAhead, x, y, sdlX, sdlY);
-    platform::PushServerButtonEvent(gpu().Window(), 0, false, clock_ + kServerClockAhead, x, y, sdlX, sdlY);
+    const uint32_t made = clock_ - madeAgo + kServerClockAhead;
+    platform::PushServerButtonEvent(gpu().Window(), 0, true, made, x, y, sdlX, sdlY);
+    platform::PushServerButtonEvent(gpu().Window(), 0, false, made, x, y, sdlX, sdlY);
 }
 
-void PlayedProgram::ServerMove(const ImVec2& at, bool sdlMoves)
+void PlayedProgram::ServerMove(const ImVec2& at, bool sdlMoves, std::optional<ImVec2> sdlAt)
 {
     if (sdlMoves) pointer_ = at;
+    const ImVec2 sdlPlace = sdlAt.value_or(at);
     platform::PushServerPointerMove(gpu().Window(), clock_ + kServerClockAhead, static_cast<int>(at.x),
-                                    static_cast<int>(at.y), sdlMoves);
+                                    static_cast<int>(at.y), sdlMoves, static_cast<int>(sdlPlace.x),
+                                    static_cast<int>(sdlPlace.y));
 }
 
 void PlayedProgram::Click(const ImVec2& at)

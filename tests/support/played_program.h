@@ -17,6 +17,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "input/input.h"
@@ -70,11 +71,14 @@ protected:
     void ServerKey(int virtualKey, bool down, bool sdlSawItDown = false);
     // The keys down as the window gets the focus back.
     void ServerKeymap(std::initializer_list<int> virtualKeysDown);
-    // A click made at `at`, which SDL places where it last saw the pointer.
-    void ServerClick(const ImVec2& at, const ImVec2& sdlAt);
+    // A click made at `at`, which SDL places where it last saw the pointer;
+    // made `madeAgo` ms before it is queued (a slow frame's click waits for
+    // the frame to end).
+    void ServerClick(const ImVec2& at, const ImVec2& sdlAt, uint32_t madeAgo = 0);
     // The pointer moved to `at`; SDL makes no move of it while it holds
-    // the mouse.
-    void ServerMove(const ImVec2& at, bool sdlMoves);
+    // the mouse, and otherwise one placed by its own record of the pointer,
+    // `sdlAt` (where the pointer went unless given).
+    void ServerMove(const ImVec2& at, bool sdlMoves, std::optional<ImVec2> sdlAt = std::nullopt);
 
     // Where the item at `path` of the window `draw` makes lies on the screen,
     // found in a scratch interface of the same size, font and style.
