@@ -1,14 +1,15 @@
 // The in-game input dispatch driven through the input layer's fake system and
 // a fake clock: Esc and the windows, the fixed slot order, held-key repeats,
-// the held Shift, the wheel, the double click, picking with the motion, and
-// what the editor windows keep for themselves (the pointer over them, a text
-// field's typing). The program played through its whole input path is
-// tests/played_input_test.cpp.
+// the held Shift, turning by the motion at any frame rate, the wheel, the
+// double click, picking with the motion, and what the editor windows keep
+// for themselves (the pointer over them, a text field's typing). The program
+// played through its whole input path is tests/played_input_test.cpp.
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -274,6 +275,66 @@ TEST_F(InputDispatch, ShiftStopsTurningAndTheExclusiveMouse)
     Pass();
     EXPECT_NE(scene_->mainCamera.orientation.m[0], before);
     input_.SetMouseExclusive(0);
+}
+
+// A mouse's motion is a distance the hand moved: the same motion turns the
+// view as far at a frame a second as at sixty, by the turn factor x 0.35 a
+// unit (the turn 50 frames a second give by the frame-time rule), on either
+// axis, at once or, with the smooth camera, in full once eased in. A held
+// key is a speed: W held for a second walks as far at either frame rate.
+TEST_F(InputDispatch, TheMouseTurnsByHowFarItMovesAKeyMovesByHowLongItIsHeld)
+{
+    const auto setFrameRate = [this](float fps) {
+        for (int i = 0; i < 7; ++i) scene_->timing.PushFpsSample(fps);
+    };
+    // One frame: the pass's input, then the viewer moves and turns by it.
+    const auto frame = [this](float fps) {
+        clock_ += static_cast<uint32_t>(1000.0f / fps);
+        Pass();
+        scene_->timing.sceneClock = clock_;
+        scene_->MoveViewer();
+    };
+    scene_->options.turnFactor = 0.8f;
+    scene_->options.flyCamera = 0;  // no fall
+    constexpr int kMotion = 30;
+    const float expectedTurn = 0.8f * 0.35f * kMotion * (1.0f / 50.0f) * 50.0f;
+    for (const bool smooth : {false, true}) {
+        for (const float fps : {1.0f, 60.0f}) {
+            for (const bool horizontal : {true, false}) {
+                SCOPED_TRACE(testing::Message() << (smooth ? "smooth" : "direct") << " at " << fps << " fps, "
+                                                << (horizontal ? "yaw" : "pitch"));
+                scene_->Flag(kFlagSmoothCamera) = smooth ? 1 : 0;
+                scene_->cameraMoves.clear();
+                setFrameRate(fps);
+                scene_->mainCamera.orientation.SetIdentity();
+                fake::MoveMouse(horizontal ? kMotion : 0, horizontal ? 0 : kMotion);
+                // Thirty seconds: the smooth camera's ease (two seconds of
+                // softness) has long played out.
+                for (int i = 0; i < static_cast<int>(30.0f * fps); ++i) frame(fps);
+                CCamera expected;
+                expected.orientation.SetIdentity();
+                if (horizontal)
+                    expected.Yaw(expectedTurn);
+                else
+                    expected.Pitch(expectedTurn);
+                for (int k = 0; k < 16; ++k)
+                    EXPECT_NEAR(scene_->mainCamera.orientation.m[k], expected.orientation.m[k], 1e-5) << k;
+            }
+        }
+    }
+
+    scene_->Flag(kFlagSmoothCamera) = 0;
+    scene_->mainCamera.orientation.SetIdentity();  // looking along +z
+    for (const float fps : {1.0f, 60.0f}) {
+        SCOPED_TRACE(testing::Message() << "W held at " << fps << " fps");
+        setFrameRate(fps);
+        scene_->mainCamera.position = Vector3{};
+        fake::KeyDown(kW);
+        for (int i = 0; i < static_cast<int>(fps); ++i) frame(fps);
+        fake::KeyUp(kW);
+        frame(fps);
+        EXPECT_NEAR(scene_->mainCamera.position.z, 5.0f * scene_->options.moveFactor, 1e-4f);
+    }
 }
 
 TEST_F(InputDispatch, WheelWithNothingSelectedTurnsTheBlockTypesYaw)
