@@ -362,23 +362,29 @@ protected:
         scene_->world->sectors.push_back(new Sector);
         scene_->world->sectors[0]->radius = 1000.0f;
         MakeCubeType(cube_, u"cube", false);
+        MakeCubeType(box_, u"box", true);
         scene_->mainCamera.orientation.SetIdentity();
         scene_->mainCamera.position = Vector3{0.0f, 0.0f, -5.0f};
         scene_->mainCamera.UpdateViewMatrix();
         for (int i = 0; i < 4; ++i) scene_->timing.PushFpsSample(50.0f);
     }
-    CNBObject* AddCube(const Vector3& at)
+    // A unit cube; with a body, a box body of mass 1.
+    CNBObject* AddCube(const Vector3& at, bool body = false)
     {
-        CNBObject* object = scene_->CreateObjectFromBlockType(&cube_, 1, 0, at.x, at.y, at.z, 0.0f, 0.0f, 0.0f);
+        CNBObject* object = scene_->CreateObjectFromBlockType(body ? &box_ : &cube_, 1, body ? 1 : 0, at.x, at.y, at.z,
+                                                              0.0f, 0.0f, 0.0f);
         scene_->world->sectors[0]->objects.push_back(object);
         return object;
     }
     BlockType cube_;
+    BlockType box_;
 };
 
 // The selection follows the crosshair with each motion: the pick made for a
-// motion aims along the view that motion turned the camera to.
-TEST_F(InputDispatchAiming, AMotionSelectsWhatTheCameraItTurnedLooksAt)
+// motion aims along the view that motion turned the camera to. A drag with
+// the left button carries the box picked along with the view; one with the
+// right button leaves it where it is.
+TEST_F(InputDispatchAiming, AMotionSelectsWhatTheCameraItTurnedLooksAtAndALeftDragCarriesIt)
 {
     // Where the camera looks after the turn 100 mouse units make at 50 frames
     // a second (0.35 x 100 x 1/50 x 50 turning units): a cube there.
@@ -396,6 +402,40 @@ TEST_F(InputDispatchAiming, AMotionSelectsWhatTheCameraItTurnedLooksAt)
     fake::MoveMouse(-100, 0);
     Pass();
     EXPECT_EQ(scene_->selectedObject, nullptr);
+
+    // Looking down at 45 degrees at a box with a body that nothing steps.
+    scene_->InitPhysicsWorld();
+    scene_->mainCamera.position = Vector3{0.0f, 5.0f, -5.0f};
+    scene_->mainCamera.Pitch(45.0f);
+    scene_->mainCamera.UpdateViewMatrix();
+    CNBObject* box = AddCube(Vector3{0.0f, 0.0f, 0.0f}, true);
+    ASSERT_NE(box->PhysicBody, nullptr);
+    fake::MoveMouse(1, 0);
+    Pass();
+    ASSERT_EQ(scene_->selectedObject, box);
+    const auto movedFrom = [box](const Vector3& from) {
+        return std::hypot(box->Position.x - from.x, box->Position.z - from.z);
+    };
+
+    const Vector3 start = box->Position;
+    fake::PressButton(0);
+    Pass();
+    fake::MoveMouse(100, 0);
+    Pass();
+    fake::ReleaseButton(0);
+    Pass();
+    EXPECT_GT(movedFrom(start), 2.0f);
+    scene_->SelectAtCursor();
+    EXPECT_EQ(scene_->selectedObject, box);  // still under the crosshair
+
+    const Vector3 dropped = box->Position;
+    fake::PressButton(1);
+    Pass();
+    fake::MoveMouse(-100, 0);
+    Pass();
+    fake::ReleaseButton(1);
+    Pass();
+    EXPECT_FLOAT_EQ(movedFrom(dropped), 0.0f);
 }
 
 }  // namespace
