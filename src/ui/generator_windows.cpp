@@ -5,7 +5,9 @@
 //
 // The windows only edit the generator settings and call the generators:
 // every change of a shape setting previews again at once, "Generate" and
-// "Create" turn the preview into objects.
+// "Create" turn the preview into objects. Below them each tab tells how many
+// objects that will make, or made, of how many the settings asked for: one
+// run makes at most kMaxGeneratedObjects.
 //
 // Index: widgets - "Generate Objects" tabs (direct line, circle, spline,
 // Perlin) - "Generate Objects" - "Auto Scene Geenrator"
@@ -13,6 +15,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "generation/noise.h"
 #include "scene/scene.h"
@@ -78,6 +81,32 @@ void PreviewAgain(CScene& scene, int type)
     scene.Flag(kFlagGeneratorPreview) = 1;
 }
 
+// A count that is never negative, 250000 as "250,000".
+std::string Grouped(int64_t count)
+{
+    std::string digits = std::to_string(count);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
+    return digits;
+}
+
+std::string CountOfAsked(const GeneratedCount& count)
+{
+    const std::string objects = count.made == 1 ? " object" : " objects";
+    if (count.asked <= count.made) return Grouped(count.made) + objects;
+    return Grouped(count.made) + " of the " + Grouped(count.asked) + " objects asked for";
+}
+
+// Under the tab's "Generate" (`button`): how many objects it will make, or
+// else how many it made for this tab last, and the limit of one run.
+void GenerateCounts(const CScene& scene, int type, const char* button)
+{
+    const GeneratedCount pending = PendingGenerate(scene);
+    const ObjectGeneratorSettings& g = scene.generator;
+    if (pending.made > 0) ImGui::Text("%s makes %s.", button, CountOfAsked(pending).c_str());
+    else if (g.lastGenerateType == type) ImGui::Text("Made %s.", CountOfAsked(g.lastGenerate).c_str());
+    ImGui::TextDisabled("One %s makes at most %s objects.", button, Grouped(kMaxGeneratedObjects).c_str());
+}
+
 void GenerateButton(CScene& scene, int type)
 {
     if (!ImGui::Button("Generate")) return;
@@ -114,6 +143,7 @@ void DrawDirectLineTab(CScene& scene)
     changed |= CheckboxByte("Dynamic Orientation", g.lineDynamicOrientation);
     if (changed) PreviewAgain(scene, kGenerateDirectLine);
     GenerateButton(scene, kGenerateDirectLine);
+    GenerateCounts(scene, kGenerateDirectLine, "Generate");
 }
 
 void DrawCircleTab(CScene& scene)
@@ -139,6 +169,7 @@ void DrawCircleTab(CScene& scene)
     changed |= CheckboxByte("Dynamic Orientation", g.circleDynamicOrientation);
     if (changed) PreviewAgain(scene, kGenerateCircle);
     GenerateButton(scene, kGenerateCircle);
+    GenerateCounts(scene, kGenerateCircle, "Generate");
 }
 
 void DrawSplineTab(CScene& scene)
@@ -175,6 +206,7 @@ void DrawSplineTab(CScene& scene)
         g.ReleaseGeneratedSpline();
         scene.GenerateObjects(kGenerateSpline, kGeneratorPreview);
     }
+    GenerateCounts(scene, kGenerateSpline, "Generate");
 }
 
 void DrawPerlinTab(CScene& scene)
@@ -219,6 +251,7 @@ void DrawPerlinTab(CScene& scene)
         g.fieldDirty = 1;
         scene.GenerateObjects(kGeneratePerlin, kGeneratorPreview);
     }
+    GenerateCounts(scene, kGeneratePerlin, "Create");
 }
 
 }  // namespace
