@@ -199,25 +199,23 @@ protected:
 
 TEST_F(GeneratorWindowCounts, ADirectLineOfMoreThanOneRunMakesSaysSoBeforeAndAfterGenerate)
 {
-    EXPECT_TRUE(Shows(Text(), "One Generate makes at most 100,000 objects."));
+    EXPECT_TRUE(Shows(Text(), "At most 100,000 objects per Generate."));
     s_.lineLengthCount = 3.0f;
     Click({"MyTabBar", "Direct Line", "Dynamic Orientation"});
-    EXPECT_TRUE(Shows(Text(), "Generate makes 3 objects."));
+    EXPECT_TRUE(Shows(Text(), "Makes 3 objects (at most 100,000 per Generate)."));
 
     // 100 x 100 places, 25 high.
     s_.lineLengthCount = s_.lineWidthCount = 100.0f;
     s_.lineHeight = 25.0f;
     Click({"MyTabBar", "Direct Line", "Dynamic Orientation"});
     ASSERT_EQ(g_.scene.previewObjects.size(), 100000u);
-    std::string text = Text();
-    EXPECT_TRUE(Shows(text, "Generate makes 100,000 of the 250,000 objects asked for."));
-    EXPECT_TRUE(Shows(text, "One Generate makes at most 100,000 objects."));
+    EXPECT_TRUE(Shows(Text(), "Makes 100,000 of 250,000, the most per Generate."));
 
     Click({"MyTabBar", "Direct Line", "Generate"});
     EXPECT_EQ(ObjectsMade(), 100000u);
-    text = Text();
-    EXPECT_TRUE(Shows(text, "Made 100,000 of the 250,000 objects asked for."));
-    EXPECT_FALSE(Shows(text, "Generate makes 100,000 of"));
+    const std::string text = Text();
+    EXPECT_TRUE(Shows(text, "Made 100,000 of 250,000, the most per Generate."));
+    EXPECT_FALSE(Shows(text, "Makes"));
     EXPECT_TRUE(Shows(g_.folder.Read("game.log"),
                       "Generator: made 100000 of the 250000 objects asked for; one run makes at most 100000"));
 }
@@ -235,11 +233,11 @@ TEST_F(GeneratorWindowCounts, ATallPerlinFieldTellsItsPositionsAndWhatCreateMade
     ui_.Frame(draw_);
     Click({"MyTabBar", "Perlin", "3D Noise"});
     ASSERT_EQ(g_.scene.previewPositions.size(), 100000u);
-    EXPECT_TRUE(Shows(Text(), "Create makes 100,000 of the 4,087,808 objects asked for."));
+    EXPECT_TRUE(Shows(Text(), "Makes 100,000 of 4,087,808, the most per Create."));
 
     Click({"MyTabBar", "Perlin", "Create"});
     EXPECT_EQ(ObjectsMade(), 100000u);
-    EXPECT_TRUE(Shows(Text(), "Made 100,000 of the 4,087,808 objects asked for."));
+    EXPECT_TRUE(Shows(Text(), "Made 100,000 of 4,087,808, the most per Create."));
     EXPECT_TRUE(Shows(g_.folder.Read("game.log"), "Generator: made 100000 of the 4087808 objects"));
 }
 

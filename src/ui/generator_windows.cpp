@@ -5,9 +5,9 @@
 //
 // The windows only edit the generator settings and call the generators:
 // every change of a shape setting previews again at once, "Generate" and
-// "Create" turn the preview into objects. Below them each tab tells how many
-// objects that will make, or made, of how many the settings asked for: one
-// run makes at most kMaxGeneratedObjects.
+// "Create" turn the preview into objects. By or under them each tab tells how
+// many objects that will make, or made, of how many the settings asked for:
+// one run makes at most kMaxGeneratedObjects.
 //
 // Index: widgets - "Generate Objects" tabs (direct line, circle, spline,
 // Perlin) - "Generate Objects" - "Auto Scene Geenrator"
@@ -89,22 +89,25 @@ std::string Grouped(int64_t count)
     return digits;
 }
 
-std::string CountOfAsked(const GeneratedCount& count)
+// "12 objects (at most 100,000 per Generate)", or for a run the limit cut
+// short "100,000 of 250,000, the most per Generate".
+std::string CountAndLimit(const GeneratedCount& count, const char* button)
 {
-    const std::string objects = count.made == 1 ? " object" : " objects";
-    if (count.asked <= count.made) return Grouped(count.made) + objects;
-    return Grouped(count.made) + " of the " + Grouped(count.asked) + " objects asked for";
+    if (count.asked > count.made) return Grouped(count.made) + " of " + Grouped(count.asked) + ", the most per " + button;
+    return Grouped(count.made) + (count.made == 1 ? " object" : " objects") + " (at most " +
+           Grouped(kMaxGeneratedObjects) + " per " + button + ")";
 }
 
-// Under the tab's "Generate" (`button`): how many objects it will make, or
-// else how many it made for this tab last, and the limit of one run.
+// One line by the tab's "Generate" (`button`): how many objects it will
+// make, or else how many it made for this tab last, and the limit of one
+// run. One line only: the tallest tab fills the window's height.
 void GenerateCounts(const CScene& scene, int type, const char* button)
 {
     const GeneratedCount pending = PendingGenerate(scene);
     const ObjectGeneratorSettings& g = scene.generator;
-    if (pending.made > 0) ImGui::Text("%s makes %s.", button, CountOfAsked(pending).c_str());
-    else if (g.lastGenerateType == type) ImGui::Text("Made %s.", CountOfAsked(g.lastGenerate).c_str());
-    ImGui::TextDisabled("One %s makes at most %s objects.", button, Grouped(kMaxGeneratedObjects).c_str());
+    if (pending.made > 0) ImGui::Text("Makes %s.", CountAndLimit(pending, button).c_str());
+    else if (g.lastGenerateType == type) ImGui::Text("Made %s.", CountAndLimit(g.lastGenerate, button).c_str());
+    else ImGui::Text("At most %s objects per %s.", Grouped(kMaxGeneratedObjects).c_str(), button);
 }
 
 void GenerateButton(CScene& scene, int type)
@@ -143,6 +146,7 @@ void DrawDirectLineTab(CScene& scene)
     changed |= CheckboxByte("Dynamic Orientation", g.lineDynamicOrientation);
     if (changed) PreviewAgain(scene, kGenerateDirectLine);
     GenerateButton(scene, kGenerateDirectLine);
+    ImGui::SameLine();
     GenerateCounts(scene, kGenerateDirectLine, "Generate");
 }
 
@@ -169,6 +173,7 @@ void DrawCircleTab(CScene& scene)
     changed |= CheckboxByte("Dynamic Orientation", g.circleDynamicOrientation);
     if (changed) PreviewAgain(scene, kGenerateCircle);
     GenerateButton(scene, kGenerateCircle);
+    ImGui::SameLine();
     GenerateCounts(scene, kGenerateCircle, "Generate");
 }
 
