@@ -28,6 +28,12 @@ intptr_t RecordingProc(platform::Window* window, uint32_t message, uintptr_t wPa
     return platform::DefWindowProc(window, message, wParam, lParam);
 }
 
+int Pump()
+{
+    int code = -1;
+    return platform::PumpMessages(&code);
+}
+
 class WindowMessages : public ::testing::Test {
 protected:
     void SetUp() override
@@ -64,6 +70,33 @@ protected:
         ImGui::EndFrame();
     }
 
+    // A 40 x 40 button with its middle at (x, y) of the picture, which counts
+    // its clicks; it shows from its second frame (a window fitted to its
+    // contents), and two frames are made.
+    std::function<void()> ButtonCentredAt(float x, float y, int& clicks)
+    {
+        const auto draw = [x, y, &clicks] {
+            ImGui::SetNextWindowPos(ImVec2(x - 20.0f, y - 20.0f));
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+            ImGui::Begin("Button", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
+            ImGui::PopStyleVar();
+            if (ImGui::Button("Press", ImVec2(40, 40))) ++clicks;
+            ImGui::End();
+        };
+        Frame(draw);
+        Frame(draw);
+        return draw;
+    }
+    // A click at (x, y) of the window, then three frames of `draw`.
+    void ClickWindowAt(int x, int y, const std::function<void()>& draw)
+    {
+        platform::PushMouseMotionEvent(window(), x, y);
+        platform::PushMouseButtonEvent(window(), 0, true, x, y);
+        platform::PushMouseButtonEvent(window(), 0, false, x, y);
+        Pump();
+        for (int i = 0; i < 3; ++i) Frame(draw);
+    }
+
     // A window with one text field, which takes the keyboard from its first frame.
     std::function<void()> TextField(char (&text)[16])
     {
@@ -82,12 +115,6 @@ protected:
     std::unique_ptr<HeadlessGpu> gpu_;
     bool imgui_ = false;
 };
-
-int Pump()
-{
-    int code = -1;
-    return platform::PumpMessages(&code);
-}
 
 }  // namespace
 
@@ -133,21 +160,10 @@ TEST_F(WindowMessages, CursorIsTheLastPositionSeenInThePictureTheWindowShows)
     // shown: (300, 150) in the window. The layout is the picture's size.
     ASSERT_NO_FATAL_FAILURE(StartImGui());
     int clicks = 0;
-    const auto draw = [&clicks] {
-        ImGui::SetNextWindowPos(ImVec2(580, 280));
-        ImGui::Begin("Scaled", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
-        if (ImGui::Button("Press", ImVec2(40, 40))) ++clicks;
-        ImGui::End();
-    };
-    Frame(draw);
-    Frame(draw);  // a window fitted to its contents shows from its second frame
+    const auto draw = ButtonCentredAt(600, 300, clicks);
     EXPECT_EQ(ImGui::GetIO().DisplaySize.x, 1280.0f);
     EXPECT_EQ(ImGui::GetIO().DisplaySize.y, 720.0f);
-    platform::PushMouseMotionEvent(window(), 310, 155);
-    platform::PushMouseButtonEvent(window(), 0, true, 310, 155);
-    platform::PushMouseButtonEvent(window(), 0, false, 310, 155);
-    Pump();
-    for (int i = 0; i < 3; ++i) Frame(draw);
+    ClickWindowAt(300, 150, draw);
     EXPECT_EQ(clicks, 1);
 }
 
@@ -212,24 +228,12 @@ TEST_F(WindowMessages, AFullScreenPictureKeepsItsShapeAndAClickLandsWhereItIsDra
     // shown, not where a stretched picture would have put it.
     ASSERT_NO_FATAL_FAILURE(StartImGui());
     int clicks = 0;
-    const auto draw = [&clicks] {
-        ImGui::SetNextWindowPos(ImVec2(580, 580));
-        ImGui::Begin("Shaped", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
-        if (ImGui::Button("Press", ImVec2(40, 40))) ++clicks;
-        ImGui::End();
-    };
-    Frame(draw);
-    Frame(draw);
-    const int stretchedY = static_cast<int>(600.0 * screenHeight / 720.0);
-    const int shownX = static_cast<int>(600 * scale), shownY = top + static_cast<int>(600 * scale);
-    for (const int clickY : {stretchedY, shownY}) {
-        platform::PushMouseMotionEvent(window(), shownX, clickY);
-        platform::PushMouseButtonEvent(window(), 0, true, shownX, clickY);
-        platform::PushMouseButtonEvent(window(), 0, false, shownX, clickY);
-        Pump();
-        for (int i = 0; i < 3; ++i) Frame(draw);
-        EXPECT_EQ(clicks, clickY == shownY ? 1 : 0) << clickY;
-    }
+    const auto draw = ButtonCentredAt(600, 600, clicks);
+    const int shownX = static_cast<int>(600 * scale);
+    ClickWindowAt(shownX, static_cast<int>(600.0 * screenHeight / 720.0), draw);
+    EXPECT_EQ(clicks, 0);
+    ClickWindowAt(shownX, top + static_cast<int>(600 * scale), draw);
+    EXPECT_EQ(clicks, 1);
 }
 
 // A key pressed and released while a frame is still being made (one pump

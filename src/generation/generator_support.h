@@ -71,11 +71,11 @@ private:
 void DestroyPreviewObjects(CScene& scene);
 // Turns the preview objects into world objects (bodies, sectors), with colour
 // runs of "rainbow_N.dds" when `colourful`; then destroys the previews.
-// `type`: the generator type the run is told as (-1: along a line).
-void CreateFromPreviews(CScene& scene, bool colourful, int type);
+// `generatorType`: the type the run is told as (-1: along a line).
+void CreateFromPreviews(CScene& scene, bool colourful, int generatorType);
 // Creates the Perlin positions from the field prototype with the Perlin
 // "Physics Enable"; destroys the position object, empties the positions.
-void CreateFromPositions(CScene& scene, int type);
+void CreateFromPositions(CScene& scene, int generatorType);
 
 // The preview builders of GenerateObjects' types.
 void PreviewDirectLine(CScene& scene, const PrototypeMeasures& measures);
