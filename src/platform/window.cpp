@@ -34,6 +34,7 @@
 #include "platform/input/held_input.h"
 #include "platform/input/input_events.h"
 #include "platform/message_box.h"
+#include "platform/presented_picture.h"
 #include "platform/window_internal.h"
 
 namespace platform {
@@ -414,18 +415,13 @@ bool GetBackBufferSize(Window* window, int* width, int* height)
     return true;
 }
 
-// The picture is stretched over the whole window, so a window position scales
-// to the back buffer by the two sizes' ratio on each axis.
+// Through the rectangle the swap chain presents the picture in.
 bool PointerInBackBuffer(double* x, double* y, bool* inWindow)
 {
     double cursorX = 0.0, cursorY = 0.0;
     bool cursorInWindow = false;
     if (!PointerInWindowCoordinates(&cursorX, &cursorY, &cursorInWindow) || !mainWindow) return false;
-    int windowWidth = 0, windowHeight = 0, width = 0, height = 0;
-    SDL_GetWindowSize(mainWindow->sdl, &windowWidth, &windowHeight);
-    if (!GetBackBufferSize(mainWindow, &width, &height) || windowWidth <= 0 || windowHeight <= 0) return false;
-    *x = cursorX * width / windowWidth;
-    *y = cursorY * height / windowHeight;
+    if (!WindowPointInBackBuffer(mainWindow, cursorX, cursorY, x, y)) return false;
     if (inWindow) *inWindow = cursorInWindow;
     return true;
 }

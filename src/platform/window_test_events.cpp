@@ -213,9 +213,9 @@ void PushServerButtonEvent(Window* window, int button, bool down, uint32_t serve
     PushMouseButtonEvent(window, button, down, sdlX, sdlY);
 }
 
-void PushServerPointerMove(Window* window, uint32_t serverTime, int x, int y, bool sdlMoves)
+void PushServerPointerMove(Window* window, uint32_t serverTime, int x, int y, bool sdlMoves, int sdlX, int sdlY)
 {
-    if (sdlMoves) PushMouseMotionEvent(window, x, y);
+    if (sdlMoves) PushMouseMotionEvent(window, sdlX, sdlY);
     XIDeviceEvent move {};
     move.type = GenericEvent;
     move.evtype = XI_Motion;

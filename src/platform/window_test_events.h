@@ -56,7 +56,9 @@ unsigned ServerKeycodeOf(int virtualKey);
 void PushServerButtonEvent(Window* window, int button, bool down, uint32_t serverTime, int x, int y, int sdlX,
                            int sdlY);
 // The pointer moved to (x, y). SDL makes a move of it, queued before the X
-// event as it does, only while it does not hold the mouse (`sdlMoves`).
-void PushServerPointerMove(Window* window, uint32_t serverTime, int x, int y, bool sdlMoves);
+// event as it does, only while it does not hold the mouse (`sdlMoves`), and
+// places it by its own record of the pointer, (sdlX, sdlY), which need not
+// be where the server had it.
+void PushServerPointerMove(Window* window, uint32_t serverTime, int x, int y, bool sdlMoves, int sdlX, int sdlY);
 
 }  // namespace platform

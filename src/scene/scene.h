@@ -130,7 +130,8 @@ public:
     //    at once through SaveCurrentWorld; a name WorldNameRefusal refuses,
     //    or one already taken by a file in the Worlds folder, fails before
     //    anything is built, an empty name saves nothing, and a first save
-    //    that fails fails (its partial file removed). Kinds other than
+    //    that fails fails, removing a file it left under the name
+    //    (RemoveFileOfFailedSave tells what is left). Kinds other than
     //    blank, tube and landscape fail.
     // Both set the light position from the world's own sun angles.
     bool CreateWorld(int mode, const char* worldFileName, int sceneKind, const BlankSceneParams* blank,

@@ -209,23 +209,25 @@ void PlayedProgram::AnswerBoxes(std::function<int()> whileShown)
     });
 }
 
-void PlayedProgram::ServerClick(const ImVec2& at, const ImVec2& sdlAt)
+void PlayedProgram::ServerClick(const ImVec2& at, const ImVec2& sdlAt, uint32_t madeAgo)
 {
     const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
     const int sdlX = static_cast<int>(sdlAt.x), sdlY = static_cast<int>(sdlAt.y);
-    const uint32_t made = clock_ + kServerClockAhead;
+    const uint32_t made = clock_ - madeAgo + kServerClockAhead;
     HandOver([=, this] {
         platform::PushServerButtonEvent(gpu().Window(), 0, true, made, x, y, sdlX, sdlY);
         platform::PushServerButtonEvent(gpu().Window(), 0, false, made, x, y, sdlX, sdlY);
     });
 }
 
-void PlayedProgram::ServerMove(const ImVec2& at, bool sdlMoves)
+void PlayedProgram::ServerMove(const ImVec2& at, bool sdlMoves, std::optional<ImVec2> sdlAt)
 {
     if (sdlMoves) pointer_ = at;
+    const ImVec2 sdlPlace = sdlAt.value_or(at);
     const uint32_t made = clock_ + kServerClockAhead;
     HandOver([=, this] {
-        platform::PushServerPointerMove(gpu().Window(), made, static_cast<int>(at.x), static_cast<int>(at.y), sdlMoves);
+        platform::PushServerPointerMove(gpu().Window(), made, static_cast<int>(at.x), static_cast<int>(at.y), sdlMoves,
+                                        static_cast<int>(sdlPlace.x), static_cast<int>(sdlPlace.y));
     });
 }
 

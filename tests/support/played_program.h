@@ -17,6 +17,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,11 +81,14 @@ protected:
     // had down; as it comes back SDL presses the modifiers the server has
     // down, and the server tells which keys are down.
     void ServerFocus(bool gained);
-    // A click made at `at`, which SDL places where it last saw the pointer.
-    void ServerClick(const ImVec2& at, const ImVec2& sdlAt);
+    // A click made at `at`, which SDL places where it last saw the pointer;
+    // made `madeAgo` ms before it is queued (a slow frame's click waits for
+    // the frame to end).
+    void ServerClick(const ImVec2& at, const ImVec2& sdlAt, uint32_t madeAgo = 0);
     // The pointer moved to `at`; SDL makes no move of it while it holds
-    // the mouse.
-    void ServerMove(const ImVec2& at, bool sdlMoves);
+    // the mouse, and otherwise one placed by its own record of the pointer,
+    // `sdlAt` (where the pointer went unless given).
+    void ServerMove(const ImVec2& at, bool sdlMoves, std::optional<ImVec2> sdlAt = std::nullopt);
 
     // Message boxes stand in as shown until `whileShown` returns its answer
     // (the user's wait and what they do meanwhile); empty: none do.
