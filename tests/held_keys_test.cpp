@@ -92,8 +92,10 @@ protected:
 // "Save" fails and says so in a box, which stays up a minute (a user
 // reading it, or away). N (Clear Scene) goes down 100 ms before OK is
 // clicked and is held on after it; the program reads the press only once
-// the box is gone. Neither the press nor its repeats clear anything. Let go
-// and pressed again, N clears the scene.
+// the box is gone. Neither the press nor its repeats clear anything, nor
+// do they when the press came from another client, with no time to tell
+// it was made while the box showed. Let go and pressed again, N clears the
+// scene.
 TEST_F(HeldKeys, AKeyHeldAsALongBoxIsAnsweredActsOnlyWhenPressedAgain)
 {
     CWorld& world = *Scene().world;
@@ -101,16 +103,21 @@ TEST_F(HeldKeys, AKeyHeldAsALongBoxIsAnsweredActsOnlyWhenPressedAgain)
     const size_t objects = world.objects.size();
     ASSERT_GT(objects, 0u);
     MakeSavesFail();
-    SaveWithABox([&] {
-        Wait(60000);
-        ServerKey('N', true, "n");
-        Wait(100);
-    });
-    Wait(400);  // the first repeat
-    Repeat('N', "n", 20);
-    ServerKey('N', false);
-    Pass(2);
-    EXPECT_EQ(world.objects.size(), objects);
+    for (const bool sent : {false, true}) {
+        SaveWithABox([&] {
+            Wait(60000);
+            if (sent)
+                SentKey('N', true, "n");
+            else
+                ServerKey('N', true, "n");
+            Wait(100);
+        });
+        Wait(400);  // the first repeat
+        Repeat('N', "n", 20);
+        ServerKey('N', false);
+        Pass(2);
+        EXPECT_EQ(world.objects.size(), objects) << (sent ? "sent" : "made by the server");
+    }
 
     Tap('N');
     Pass(2);

@@ -150,7 +150,14 @@ void PlayedProgram::HandOver(std::function<void()> handOver)
 
 void PlayedProgram::ServerKey(int virtualKey, bool down, const char* typed)
 {
-    const uint32_t made = clock_ + kServerClockAhead;
+    KeyMadeAt(clock_ + kServerClockAhead, virtualKey, down, typed);
+}
+
+// 0 is X's "no time" (CurrentTime).
+void PlayedProgram::SentKey(int virtualKey, bool down, const char* typed) { KeyMadeAt(0, virtualKey, down, typed); }
+
+void PlayedProgram::KeyMadeAt(uint32_t made, int virtualKey, bool down, const char* typed)
+{
     if (down)
         serverKeys_.insert(virtualKey);
     else

@@ -75,6 +75,9 @@ protected:
     // flag, set when SDL saw the key go down before; `typed` is the text
     // SDL makes of it.
     void ServerKey(int virtualKey, bool down, const char* typed = "");
+    // The same key sent by another client (an on-screen keyboard, xdotool
+    // with a window given), as the server hands it over: with no time.
+    void SentKey(int virtualKey, bool down, const char* typed = "");
     // The window loses or gets back the keyboard. Keys go down and up
     // meanwhile (ServerKey) in another window: the server knows, the
     // program is told nothing. As the focus goes SDL lets go of the keys it
@@ -113,6 +116,7 @@ protected:
 private:
     // What the server makes is handed to SDL now, or once a box is gone.
     void HandOver(std::function<void()> handOver);
+    void KeyMadeAt(uint32_t serverTime, int virtualKey, bool down, const char* typed);
 
     ImVec2 pointer_ {0.0f, 0.0f};
     std::set<int> serverKeys_;  // down at the server
