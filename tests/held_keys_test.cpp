@@ -160,9 +160,7 @@ TEST_F(HeldKeys, AModifierHeldFromBeforeCountsForTheKeysAfterItButNeverActs)
     CNBObject* box = PlaceBox();
     CTexture* own = box->GetPart(0)->mainMesh->textures[0];
     ASSERT_NE(own, nullptr);
-    CTexture* inHand = nullptr;
-    for (CTexture* texture : world.textures)
-        if (texture && texture != own) inHand = texture;
+    CTexture* inHand = TextureOtherThan(own);
     ASSERT_NE(inHand, nullptr);
     const size_t objects = world.objects.size();
     const auto pickUpWithT = [&](const char* path) {

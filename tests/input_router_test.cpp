@@ -128,9 +128,7 @@ TEST_F(RoutedInput, KeysLetGoInAnotherWindowAreLetGoHere)
     CNBObject* box = world.objects.back();
     CTexture* own = box->GetPart(0)->mainMesh->textures[0];
     ASSERT_NE(own, nullptr);
-    CTexture* inHand = nullptr;
-    for (CTexture* texture : world.textures)
-        if (texture && texture != own) inHand = texture;
+    CTexture* inHand = TextureOtherThan(own);
     ASSERT_NE(inHand, nullptr);
     world.currentTexture = inHand;
     scene.selectedObject = box;
