@@ -3,7 +3,8 @@
 // be shown; otherwise the text goes to stderr and to the fallback the program
 // registered (its log, and a notice in its own window), and a question takes
 // its negative answer. Tests suppress boxes, which takes that second road, so
-// no test ever blocks on a box.
+// no test ever blocks on a box. A box shows the text broken into lines no
+// wider than kMessageColumns (platform/text.h), as it cannot wrap.
 #pragma once
 
 #include <functional>
@@ -32,12 +33,14 @@ using MessageBoxFallback = void (*)(const std::string& text, const std::string& 
 void SetMessageBoxFallback(MessageBoxFallback fallback);
 
 void SetMessageBoxesSuppressed(bool suppressed);
-// Tests: answers in place of the system's box, as a user who saw it; it may
-// push the events that user makes meanwhile. Empty (the default) shows the
+// Tests: answers in place of the system's box, as a user who saw it (the
+// text as the box shows it, in lines); it may push the events that user
+// makes meanwhile. Empty (the default) shows the
 // system's boxes.
 using MessageBoxStandIn = std::function<int(const std::string& text, unsigned kind)>;
 void SetMessageBoxStandIn(MessageBoxStandIn standIn);
-// The last text shown or suppressed, so tests can check what the user was told.
+// The last text shown or suppressed, as it was given (before it was broken
+// into lines), so tests can check what the user was told.
 const std::string& LastMessageBoxText();
 
 }  // namespace platform
