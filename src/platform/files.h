@@ -106,6 +106,10 @@ size_t ReadFromFile(std::FILE* file, void* to, size_t bytes, int& error);
 // (a file system that went read-only after an error answers EROFS, and the
 // rename may never reach the disk); the new file is then in place but may not
 // outlast a restart (FileInPlace).
+// The name AtomicFileWriter writes `path` under until it commits:
+// "<path>.tmp". A writer cut off by a crash leaves it behind.
+std::string TemporaryPathOf(std::string_view path);
+
 class AtomicFileWriter {
 public:
     AtomicFileWriter() = default;

@@ -112,6 +112,15 @@ int ShowMessageBox(const std::string& text, const std::string& caption, unsigned
 
 void SetMessageBoxFallback(MessageBoxFallback value) { fallback = value; }
 
+void ShowNotice(const std::string& text, const std::string& caption)
+{
+    lastText = text;
+    if (fallback)
+        fallback(text, caption);
+    else
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
 void SetMessageBoxesSuppressed(bool value) { suppressed = value; }
 
 void SetMessageBoxStandIn(MessageBoxStandIn value) { standIn = std::move(value); }

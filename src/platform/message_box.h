@@ -32,6 +32,12 @@ int ShowMessageBox(const std::string& text, const std::string& caption, unsigned
 using MessageBoxFallback = void (*)(const std::string& text, const std::string& caption);
 void SetMessageBoxFallback(MessageBoxFallback fallback);
 
+// Tells without a box, for what went wrong in the background while the user
+// plays: the text goes straight to the fallback (the program's own window
+// shows it until a click dismisses it, and nothing waits for that), or to
+// stderr when there is none.
+void ShowNotice(const std::string& text, const std::string& caption);
+
 void SetMessageBoxesSuppressed(bool suppressed);
 // Tests: answers in place of the system's box, as a user who saw it (the
 // text as the box shows it, in lines); it may push the events that user
@@ -39,8 +45,8 @@ void SetMessageBoxesSuppressed(bool suppressed);
 // system's boxes.
 using MessageBoxStandIn = std::function<int(const std::string& text, unsigned kind)>;
 void SetMessageBoxStandIn(MessageBoxStandIn standIn);
-// The last text shown or suppressed, as it was given (before it was broken
-// into lines), so tests can check what the user was told.
+// The last text shown, suppressed or handed to the notice, as it was given
+// (before it was broken into lines), so tests can check what the user was told.
 const std::string& LastMessageBoxText();
 
 }  // namespace platform
