@@ -1197,6 +1197,30 @@ TEST(WorldFileScene, BackupsAreTimeStampedAndFifteenMinutesApart)
     EXPECT_TRUE(platform::FileExists(backup));
 }
 
+namespace {
+
+// The world "castle.vsk" in a scene whose backup clock has started; each
+// NextBackup comes one backup interval after the one before.
+struct CastleBackups {
+    CWorld world;
+    CScene scene;
+    LentWorld lent{scene, world};
+
+    CastleBackups()
+    {
+        world.worldName = "castle.vsk";
+        scene.frameClock = 1;
+        scene.BackupWorld();
+    }
+    void NextBackup()
+    {
+        scene.frameClock += kBackupInterval + 1;
+        scene.BackupWorld();
+    }
+};
+
+}  // namespace
+
 // A backup cut off by a crash leaves its temporary file under a name no
 // later save uses: the next backup of that world removes it, and nothing
 // else, however alike the names.
@@ -1225,14 +1249,8 @@ TEST(WorldFileScene, ABackupRemovesWhatCrashesLeftOfEarlierBackupsOfItsWorldOnly
     folder.MakeFolder("Worlds/Backups/castle05_06_2024_12_00_00.vsk.tmp");  // a folder is never a leftover
     folder.Write("Worlds/castle03_04_2024_11_30_59.vsk.tmp", "beside the worlds, not a backup's");
 
-    CWorld world;
-    world.worldName = "castle.vsk";
-    CScene scene;
-    LentWorld lent(scene, world);
-    scene.frameClock = 1;
-    scene.BackupWorld();
-    scene.frameClock += kBackupInterval + 1;
-    scene.BackupWorld();
+    CastleBackups castle;
+    castle.NextBackup();
 
     for (const std::string& name : leftovers)
         EXPECT_FALSE(platform::FileExists(folder.File("Worlds/Backups/" + name))) << name;
@@ -1258,16 +1276,10 @@ TEST(WorldFileScene, AFailedBackupIsToldInTheWindowOnceUntilABackupWorksAgain)
     platform::SetMessageBoxFallback(QueueNotice);
     int boxes = 0;  // a box would stop the game until answered
     platform::SetMessageBoxStandIn([&boxes](const std::string&, unsigned) { return ++boxes, platform::IDOK; });
-    CWorld world;
-    world.worldName = "castle.vsk";
-    CScene scene;
-    LentWorld lent(scene, world);
-    scene.frameClock = 1;
-    scene.BackupWorld();
-    const auto backUp = [&scene](bool fails) {
+    CastleBackups castle;
+    const auto backUp = [&castle](bool fails) {
         if (fails) platform::FailNextCalls(platform::FaultedCall::Write, 1, ENOSPC);
-        scene.frameClock += kBackupInterval + 1;
-        scene.BackupWorld();
+        castle.NextBackup();
         platform::FailNextCalls(platform::FaultedCall::Write, 0, 0);
     };
 

@@ -90,6 +90,10 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, uint64_t 
 // holds its errno (it is left alone otherwise).
 size_t ReadFromFile(std::FILE* file, void* to, size_t bytes, int& error);
 
+// The name AtomicFileWriter writes `path` under until it commits:
+// "<path>.tmp". A writer cut off by a crash leaves it behind.
+std::string TemporaryPathOf(std::string_view path);
+
 // Writes a file so that a failure never destroys the file already there: the
 // bytes go to "<path>.tmp", are flushed to disk, and only then renamed over the
 // target; the folder is flushed last, so the new name survives a power cut.
@@ -106,10 +110,6 @@ size_t ReadFromFile(std::FILE* file, void* to, size_t bytes, int& error);
 // (a file system that went read-only after an error answers EROFS, and the
 // rename may never reach the disk); the new file is then in place but may not
 // outlast a restart (FileInPlace).
-// The name AtomicFileWriter writes `path` under until it commits:
-// "<path>.tmp". A writer cut off by a crash leaves it behind.
-std::string TemporaryPathOf(std::string_view path);
-
 class AtomicFileWriter {
 public:
     AtomicFileWriter() = default;

@@ -41,8 +41,7 @@ void ShowNotice(const std::string& text, const std::string& caption);
 void SetMessageBoxesSuppressed(bool suppressed);
 // Tests: answers in place of the system's box, as a user who saw it (the
 // text as the box shows it, in lines); it may push the events that user
-// makes meanwhile. Empty (the default) shows the
-// system's boxes.
+// makes meanwhile. Empty (the default) shows the system's boxes.
 using MessageBoxStandIn = std::function<int(const std::string& text, unsigned kind)>;
 void SetMessageBoxStandIn(MessageBoxStandIn standIn);
 // The last text shown, suppressed or handed to the notice, as it was given
