@@ -1312,3 +1312,111 @@ TEST(WorldFileScene, BackupsAreTimeStampedAndFifteenMinutesApart)
     scene.BackupWorld();
     EXPECT_TRUE(platform::FileExists(backup));
 }
+
+namespace {
+
+// The world "castle.vsk" in a scene whose backup clock has started; each
+// NextBackup comes one backup interval after the one before.
+struct CastleBackups {
+    CWorld world;
+    CScene scene;
+    LentWorld lent{scene, world};
+
+    CastleBackups()
+    {
+        world.worldName = "castle.vsk";
+        scene.frameClock = 1;
+        scene.BackupWorld();
+    }
+    void NextBackup()
+    {
+        scene.frameClock += kBackupInterval + 1;
+        scene.BackupWorld();
+    }
+};
+
+}  // namespace
+
+// A backup cut off by a crash leaves its temporary file under a name no
+// later save uses: the next backup of that world removes it, and nothing
+// else, however alike the names.
+TEST(WorldFileScene, ABackupRemovesWhatCrashesLeftOfEarlierBackupsOfItsWorldOnly)
+{
+    TempDirectory folder;
+    ScopedStartDirectory start(folder.Path());
+    ScopedTimeSource time(LocalTime(2024, 12, 31, 23, 59, 7));
+    folder.MakeFolder("Worlds/Backups");
+    const std::vector<std::string> leftovers = {"castle01_02_2024_10_00_00.vsk.tmp",
+                                                "castle12_31_2024_23_59_07.vsk.tmp"};
+    const std::vector<std::string> kept = {
+        "castle01_02_2024_10_00_00.vsk",         // a finished backup
+        "castles01_02_2024_10_00_00.vsk.tmp",    // of "castles.vsk", whose name begins with this one's
+        "cas01_02_2024_10_00_00.vsk.tmp",        // of "cas.vsk"
+        "castle01_02_2024_10_00_0003_04_2024_11_30_59.vsk.tmp",  // of a world named like a backup
+        "castle.vsk.tmp",
+        "castle01_02_2024_10_00_00.tmp",
+        "castle01_02_2024_10_00_00.vsk.tmp.keep",
+        "castleAB_02_2024_10_00_00.vsk.tmp",
+        "castle1_02_2024_10_00_00.vsk.tmp",
+        "notes.tmp",
+    };
+    for (const std::string& name : leftovers) folder.Write("Worlds/Backups/" + name, "cut off " + name);
+    for (const std::string& name : kept) folder.Write("Worlds/Backups/" + name, "the user's " + name);
+    folder.MakeFolder("Worlds/Backups/castle05_06_2024_12_00_00.vsk.tmp");  // a folder is never a leftover
+    folder.Write("Worlds/castle03_04_2024_11_30_59.vsk.tmp", "beside the worlds, not a backup's");
+
+    CastleBackups castle;
+    castle.NextBackup();
+
+    for (const std::string& name : leftovers)
+        EXPECT_FALSE(platform::FileExists(folder.File("Worlds/Backups/" + name))) << name;
+    for (const std::string& name : kept) EXPECT_EQ(folder.Read("Worlds/Backups/" + name), "the user's " + name);
+    EXPECT_TRUE(platform::DirectoryExists(folder.File("Worlds/Backups/castle05_06_2024_12_00_00.vsk.tmp")));
+    EXPECT_EQ(folder.Read("Worlds/castle03_04_2024_11_30_59.vsk.tmp"), "beside the worlds, not a backup's");
+    CWorld back;
+    EXPECT_EQ(back.LoadWorldFile(folder.File("Worlds/Backups/castle12_31_2024_23_59_07.vsk").c_str()), 1);
+    std::vector<platform::DirectoryEntry> entries;
+    ASSERT_TRUE(platform::ListDirectory(folder.File("Worlds/Backups"), entries));
+    EXPECT_EQ(entries.size(), kept.size() + 2);  // the folder and the new backup
+}
+
+// With backups failing, the user is told once, in the window, and again
+// only after a backup has worked since.
+TEST(WorldFileScene, AFailedBackupIsToldInTheWindowOnceUntilABackupWorksAgain)
+{
+    TempDirectory folder;
+    ScopedStartDirectory start(folder.Path());
+    ScopedTimeSource time(LocalTime(2024, 12, 31, 23, 59, 7));
+    folder.MakeFolder("Worlds/Backups");
+    platform::SetMessageBoxesSuppressed(true);
+    platform::SetMessageBoxFallback(QueueNotice);
+    int boxes = 0;  // a box would stop the game until answered
+    platform::SetMessageBoxStandIn([&boxes](const std::string&, unsigned) { return ++boxes, platform::IDOK; });
+    CastleBackups castle;
+    const auto backUp = [&castle](bool fails) {
+        if (fails) platform::FailNextCalls(platform::FaultedCall::Write, 1, ENOSPC);
+        castle.NextBackup();
+        platform::FailNextCalls(platform::FaultedCall::Write, 0, 0);
+    };
+
+    backUp(true);
+    EXPECT_EQ(WaitingNotices(), 1u);
+    EXPECT_EQ(platform::LastMessageBoxText(),
+              "The automatic backup castle12_31_2024_23_59_07.vsk could not be saved in Worlds/Backups: " +
+                  std::string(std::strerror(ENOSPC)) +
+                  ". A backup is tried again every 15 minutes; until one works, only saving the world keeps your "
+                  "changes.");
+    ForgetNotices();  // the user's click
+    backUp(true);
+    backUp(true);
+    EXPECT_EQ(WaitingNotices(), 0u);
+    backUp(false);
+    EXPECT_TRUE(platform::FileExists(folder.File("Worlds/Backups/castle12_31_2024_23_59_07.vsk")));
+    EXPECT_EQ(WaitingNotices(), 0u);
+    backUp(true);
+    EXPECT_EQ(WaitingNotices(), 1u);
+    EXPECT_EQ(boxes, 0);
+    platform::SetMessageBoxStandIn({});
+    platform::SetMessageBoxFallback(nullptr);
+    ForgetNotices();
+}

@@ -268,6 +268,8 @@ int FlushFolderOf(const std::string& path, bool& neverFlushable)
 
 }  // namespace
 
+std::string TemporaryPathOf(std::string_view path) { return std::string(path) + ".tmp"; }
+
 AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 
 bool AtomicFileWriter::Fail(int error) { return Failed(error, &failure_); }
@@ -276,7 +278,7 @@ bool AtomicFileWriter::Open(const std::string& path)
 {
     Abandon();
     path_ = path;
-    temporaryPath_ = path + ".tmp";
+    temporaryPath_ = TemporaryPathOf(path);
     failed_ = inPlace_ = false;
     failure_.clear();
     unflushedFolder_.clear();

@@ -91,6 +91,10 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, uint64_t 
 // holds its errno (it is left alone otherwise).
 size_t ReadFromFile(std::FILE* file, void* to, size_t bytes, int& error);
 
+// The name AtomicFileWriter writes `path` under until it commits:
+// "<path>.tmp". A writer cut off by a crash leaves it behind.
+std::string TemporaryPathOf(std::string_view path);
+
 // Writes a file so that a failure never destroys the file already there: the
 // bytes go to "<path>.tmp", are flushed to disk, and only then renamed over the
 // target; the folder is flushed last, so the new name survives a power cut.

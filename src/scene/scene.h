@@ -182,7 +182,9 @@ public:
     // afterwards, once more than kBackupInterval ms have passed, a copy of the
     // world named "<name><month>_<day>_<year>_<hour>_<minute>_<second>.vsk"
     // goes to "Worlds/Backups" when that folder exists, and the time is
-    // recorded again either way.
+    // recorded again either way. What crashes left unfinished of earlier
+    // backups of the world goes first. A backup that fails is told in the
+    // window (ShowNotice), once until a backup works again.
     void BackupWorld();
 
     // ---- frame clock (frame_clock.cpp) ----
@@ -535,6 +537,7 @@ public:
     Vector3 cameraPosition;               // the main camera's position
     uint32_t frameClock = 0;              // timeGetTime of the current frame (ms), set every frame
     uint32_t lastBackupTime = 0;          // 0 until the first frame; written only by BackupWorld
+    bool backupFailureTold = false;       // a failed backup was told, and none has worked since
     // Set once the scene was emptied in place (ClearScene): until the world
     // is saved under its name, or read again, its file holds what was there
     // before, and "Save" asks before it replaces it.
