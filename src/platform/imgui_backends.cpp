@@ -104,7 +104,8 @@ bool FitsOtherwiseNextFrame(const ImGuiWindow& window)
 // given change each at most once (the router sees to that), so the frame
 // shows what they leave. Keys and modifiers are read from what the events
 // taken leave held (held_input.h), the pointer where the last event given
-// was made; the buttons are those whose press the interface was given.
+// was made (where the last frame showed it, given none); the buttons are
+// those whose press the interface was given.
 // ---------------------------------------------------------------------------
 constexpr int kFedButtons = 5;
 struct Fed {
@@ -155,6 +156,14 @@ void Feed(ImGuiIO& io, const InputEvent& event)
     case InputEvent::Kind::Wheel: io.MouseWheel += static_cast<float>(event.dy); break;
     default: break;
     }
+}
+
+// Where the last frame showed the pointer: a frame given no event shows it
+// there again. Read before the SDL back end puts it where SDL last saw it.
+PointerPlace PointerShownLast()
+{
+    const ImVec2 shown = ImGui::GetIO().MousePos;
+    return PointerPlace {ImGui::IsMousePosValid(&shown), true, shown.x, shown.y};
 }
 
 // Where the frame sees the pointer and the buttons. Nowhere while the
@@ -318,25 +327,24 @@ void ShutdownImGuiBackEnds()
 
 void NewImGuiFrame(const std::vector<InputEvent>& events, bool pointerShown)
 {
+    if (!ImGui::GetCurrentContext()) return;
+    const PointerPlace shownBefore = PointerShownLast();
     if (!BeginBackEndFrame(FrameTimeFor(events))) return;
     ImGuiIO& io = ImGui::GetIO();
     for (const InputEvent& event : events) Feed(io, event);
-    const HeldInput held = InputAsTaken();
-    ShowHeldKeys(io, held);
+    ShowHeldKeys(io, InputAsTaken());
     fed.pointerShown = pointerShown;
-    PlacePointer(io, events.empty() ? held.pointer : events.back().Pointer());
+    PlacePointer(io, events.empty() ? shownBefore : events.back().Pointer());
 }
 
 void NewImGuiFrameAgain()
 {
     if (!ImGui::GetCurrentContext()) return;
-    // The pointer stays where the frame before showed it (the SDL back end
-    // would put it where SDL last saw it).
-    const ImVec2 pointer = ImGui::GetIO().MousePos;
+    const PointerPlace shownBefore = PointerShownLast();
     if (!BeginBackEndFrame(lastFrameAt)) return;
     ImGuiIO& io = ImGui::GetIO();
     ShowHeldKeys(io, InputAsTaken());
-    PlacePointer(io, PointerPlace {ImGui::IsMousePosValid(&pointer), true, pointer.x, pointer.y});
+    PlacePointer(io, shownBefore);
 }
 
 void RenderImGuiDrawData(gpu::Context* context)

@@ -28,7 +28,7 @@ void ShutdownImGuiBackEnds();
 // input router) has given it no more than Dear ImGui 1.86 can see in one
 // frame, and taken them from the input log. It shows the keys and modifiers
 // as the events taken leave them (held_input.h), and the pointer where the
-// last event given was made (where the last one taken was, given none).
+// last event given was made (where the last frame showed it, given none).
 // `pointerShown` false: an exclusive mouse holds the pointer, which then
 // points at nothing (a click already under way is seen to its release).
 // Dear ImGui's clock reads the time of the last event given (now without

@@ -36,7 +36,6 @@ struct Held {
     bool pointerLeft = false;
     double pointerX = 0.0;
     double pointerY = 0.0;
-    PointerPlace taken;
 };
 
 Held& State()
@@ -204,8 +203,6 @@ bool PointerInWindowCoordinates(double* x, double* y, bool* inWindow)
     return true;
 }
 
-void NoteTakenPointer(const PointerPlace& place) { State().taken = place; }
-
 // ---------------------------------------------------------------------------
 // As the taken events leave it: the state now, with the changes of the
 // events still waiting undone, latest first. A key is recorded going down
@@ -239,7 +236,6 @@ HeldInput InputAsTaken()
     for (const int scancode : kModifierKeys)
         if (input.keys[static_cast<size_t>(scancode)] || held.keys[scancode] == KeyHold::HeldBefore)
             input.modifiers.*ModifierOf(scancode) = true;
-    input.pointer = held.taken;
     return input;
 }
 

@@ -20,7 +20,8 @@
 //
 // Two moments are kept apart: what the recorded events leave (now, as the
 // log records), and what the events the router has taken leave (the program
-// and the interface have not seen the rest yet).
+// and the interface have not seen the rest yet). Each event carries where
+// the pointer was as it was made.
 // Main thread only.
 #pragma once
 
@@ -58,10 +59,9 @@ struct PointerPlace {
 
 // What the events taken from the input log so far leave held.
 struct HeldInput {
-    std::bitset<kScancodes> keys;           // pressed keys that act, by scancode
-    HeldModifiers modifiers;                // also those held from before
+    std::bitset<kScancodes> keys;  // pressed keys that act, by scancode
+    HeldModifiers modifiers;       // also those held from before
     std::bitset<kMouseButtons> buttons;
-    PointerPlace pointer;                   // where the last event taken was made
 };
 HeldInput InputAsTaken();
 
@@ -94,8 +94,6 @@ HeldModifiers ModifiersHeld();
 // window with a leave event. Window coordinates.
 void NotePointerOf(const SDL_Event& event, const EventStamp& stamp);
 bool PointerInWindowCoordinates(double* x, double* y, bool* inWindow);
-// The place of the last event the router took, for InputAsTaken.
-void NoteTakenPointer(const PointerPlace& place);
 
 void NoteFocus(bool focused);
 bool InputFocused();

@@ -216,10 +216,7 @@ const std::deque<InputEvent>& PendingInputEvents() { return Log().pending; }
 void TakeInputEvents(size_t count)
 {
     std::deque<InputEvent>& pending = Log().pending;
-    count = std::min(count, pending.size());
-    if (count == 0) return;
-    NoteTakenPointer(pending[count - 1].Pointer());
-    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(count));
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(std::min(count, pending.size())));
 }
 
 uint32_t InputLogGeneration() { return Log().generation; }
