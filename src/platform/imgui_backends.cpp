@@ -163,7 +163,7 @@ void Feed(ImGuiIO& io, const InputEvent& event)
 PointerPlace PointerShownLast()
 {
     const ImVec2 shown = ImGui::GetIO().MousePos;
-    return PointerPlace {ImGui::IsMousePosValid(&shown), true, shown.x, shown.y};
+    return PointerPlace {shown.x > -FLT_MAX && shown.y > -FLT_MAX, true, shown.x, shown.y};
 }
 
 // Where the frame sees the pointer and the buttons. Nowhere while the
@@ -258,10 +258,11 @@ std::vector<WindowArea> InterfacePointerAreas()
 
 bool InterfacePointer(double* x, double* y)
 {
-    if (!ImGui::GetCurrentContext() || !ImGui::IsMousePosValid()) return false;
-    *x = ImGui::GetIO().MousePos.x;
-    *y = ImGui::GetIO().MousePos.y;
-    return true;
+    if (!ImGui::GetCurrentContext()) return false;
+    const PointerPlace shown = PointerShownLast();
+    *x = shown.x;
+    *y = shown.y;
+    return shown.known;
 }
 
 bool InterfaceEditKey(int scancode, bool ctrlOrSuper)
