@@ -1,7 +1,8 @@
 // The generator windows: a changed shape setting previews at once and
 // "Generate" turns the preview into objects; typed slider values are
 // clamped; the Perlin tab's "ReGenerate" always draws a new noise table;
-// "Close" removes every preview; "Iterations" counts whole runs.
+// "Close" removes every preview; "Iterations" counts whole runs; the counts
+// a run will make and made, against what the settings asked for.
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
@@ -14,6 +15,8 @@
 #include "generation/noise.h"
 #include "scene/scene.h"
 #include "shell/settings.h"
+#include "support/editor_window_driver.h"
+#include "support/generator_scene.h"
 #include "support/imgui_test_frame.h"
 #include "support/imgui_typing.h"
 #include "support/temp_directory.h"
@@ -164,6 +167,78 @@ TEST_F(GeneratorWindows, CloseRemovesEveryPreviewAndGivesTheToolBoxBack)
     ui_.ClickAndFrame(kAuto, {"Close"}, draw_);
     EXPECT_FALSE(scene_->FlagOn(kFlagAutoSceneGenerator));
     EXPECT_TRUE(scene_->FlagOn(kFlagToolBox));
+}
+
+// The counts under "Generate" and "Create" on a scene with a ground and
+// sectors: what the settings ask for, what one run makes (at most 100,000),
+// and what it made, with a log line when the limit cut a run short.
+namespace {
+
+::testing::AssertionResult Shows(const std::string& text, const char* part)
+{
+    if (text.find(part) != std::string::npos) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << part << "\" is not in:\n" << text;
+}
+
+class GeneratorWindowCounts : public ::testing::Test {
+protected:
+    void SetUp() override { ui_.Frame(draw_); }
+    std::string Text() { return testing_support::FrameText(ui_, draw_); }
+    void Click(std::initializer_list<testing_support::IdPart> path) { ui_.ClickAndFrame(kGenerate, path, draw_); }
+    size_t ObjectsMade() const { return g_.world->objects.size() - 1; }  // the ground aside
+
+    GeneratorScene g_;
+    BlockType* cube_ = g_.UseBlockType(u"Cube");
+    CNBObject* ground_ = g_.AddGround(100.0f, 2.0f);
+    ObjectGeneratorSettings& s_ = g_.scene.generator;
+    ImGuiTestFrame ui_;
+    std::function<void()> draw_ = [this] { DrawGenerateObjectsWindow(g_.scene); };
+};
+
+}  // namespace
+
+TEST_F(GeneratorWindowCounts, ADirectLineOfMoreThanOneRunMakesSaysSoBeforeAndAfterGenerate)
+{
+    EXPECT_TRUE(Shows(Text(), "At most 100,000 objects per Generate."));
+    s_.lineLengthCount = 3.0f;
+    Click({"MyTabBar", "Direct Line", "Dynamic Orientation"});
+    EXPECT_TRUE(Shows(Text(), "Makes 3 objects (at most 100,000 per Generate)."));
+
+    // 100 x 100 places, 25 high.
+    s_.lineLengthCount = s_.lineWidthCount = 100.0f;
+    s_.lineHeight = 25.0f;
+    Click({"MyTabBar", "Direct Line", "Dynamic Orientation"});
+    ASSERT_EQ(g_.scene.previewObjects.size(), 100000u);
+    EXPECT_TRUE(Shows(Text(), "Makes 100,000 of 250,000, the most per Generate."));
+
+    Click({"MyTabBar", "Direct Line", "Generate"});
+    EXPECT_EQ(ObjectsMade(), 100000u);
+    const std::string text = Text();
+    EXPECT_TRUE(Shows(text, "Made 100,000 of 250,000, the most per Generate."));
+    EXPECT_FALSE(Shows(text, "Makes"));
+    EXPECT_TRUE(Shows(g_.folder.Read("game.log"),
+                      "Generator: made 100000 of the 250000 objects asked for; one run makes at most 100000"));
+}
+
+TEST_F(GeneratorWindowCounts, ATallPerlinFieldTellsItsPositionsAndWhatCreateMade)
+{
+    // Whole-number noise coordinates: the field is flat at the cursor's
+    // height, 1000.25, and every cell a column from the ground (2 high) up.
+    // A column holds 2.5, 3.5 .. 999.5: 998 positions, 4,087,808 in 64 x 64 cells.
+    g_.scene.cursor3D = Vector3{-30.0f, 1000.25f, -30.0f};
+    s_.perlinTextureSizeX = s_.perlinTextureSizeY = 64.0f;
+    s_.perlinScale = 1.0f;
+    s_.perlinHeight = 100.0f;  // the ground is looked for 1000 below
+    Click({"MyTabBar", "Perlin"});
+    ui_.Frame(draw_);
+    Click({"MyTabBar", "Perlin", "3D Noise"});
+    ASSERT_EQ(g_.scene.previewPositions.size(), 100000u);
+    EXPECT_TRUE(Shows(Text(), "Makes 100,000 of 4,087,808, the most per Create."));
+
+    Click({"MyTabBar", "Perlin", "Create"});
+    EXPECT_EQ(ObjectsMade(), 100000u);
+    EXPECT_TRUE(Shows(Text(), "Made 100,000 of 4,087,808, the most per Create."));
+    EXPECT_TRUE(Shows(g_.folder.Read("game.log"), "Generator: made 100000 of the 4087808 objects"));
 }
 
 TEST(AutoSceneRunCount, WholeRunsWithinTheSliderRange)

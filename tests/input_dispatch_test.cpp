@@ -1,14 +1,15 @@
 // The in-game input dispatch driven through the input layer's fake system and
 // a fake clock: Esc and the windows, the fixed slot order, held-key repeats,
-// the held Shift, the wheel, the double click, picking with the motion, and
-// what the editor windows keep for themselves (the pointer over them, a text
-// field's typing). The program played through its whole input path is
-// tests/played_input_test.cpp.
+// the held Shift, turning by the motion at any frame rate, the wheel, the
+// double click, picking with the motion, and what the editor windows keep
+// for themselves (the pointer over them, a text field's typing). The program
+// played through its whole input path is tests/played_input_test.cpp.
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -276,6 +277,66 @@ TEST_F(InputDispatch, ShiftStopsTurningAndTheExclusiveMouse)
     input_.SetMouseExclusive(0);
 }
 
+// A mouse's motion is a distance the hand moved: the same motion turns the
+// view as far at a frame a second as at sixty, by the turn factor x 0.35 a
+// unit (the turn 50 frames a second give by the frame-time rule), on either
+// axis, at once or, with the smooth camera, in full once eased in. A held
+// key is a speed: W held for a second walks as far at either frame rate.
+TEST_F(InputDispatch, TheMouseTurnsByHowFarItMovesAKeyMovesByHowLongItIsHeld)
+{
+    const auto setFrameRate = [this](float fps) {
+        for (int i = 0; i < 7; ++i) scene_->timing.PushFpsSample(fps);
+    };
+    // One frame: the pass's input, then the viewer moves and turns by it.
+    const auto frame = [this](float fps) {
+        clock_ += static_cast<uint32_t>(1000.0f / fps);
+        Pass();
+        scene_->timing.sceneClock = clock_;
+        scene_->MoveViewer();
+    };
+    scene_->options.turnFactor = 0.8f;
+    scene_->options.flyCamera = 0;  // no fall
+    constexpr int kMotion = 30;
+    const float expectedTurn = 0.8f * 0.35f * kMotion * (1.0f / 50.0f) * 50.0f;
+    for (const bool smooth : {false, true}) {
+        for (const float fps : {1.0f, 60.0f}) {
+            for (const bool horizontal : {true, false}) {
+                SCOPED_TRACE(testing::Message() << (smooth ? "smooth" : "direct") << " at " << fps << " fps, "
+                                                << (horizontal ? "yaw" : "pitch"));
+                scene_->Flag(kFlagSmoothCamera) = smooth ? 1 : 0;
+                scene_->cameraMoves.clear();
+                setFrameRate(fps);
+                scene_->mainCamera.orientation.SetIdentity();
+                fake::MoveMouse(horizontal ? kMotion : 0, horizontal ? 0 : kMotion);
+                // Thirty seconds: the smooth camera's ease (two seconds of
+                // softness) has long played out.
+                for (int i = 0; i < static_cast<int>(30.0f * fps); ++i) frame(fps);
+                CCamera expected;
+                expected.orientation.SetIdentity();
+                if (horizontal)
+                    expected.Yaw(expectedTurn);
+                else
+                    expected.Pitch(expectedTurn);
+                for (int k = 0; k < 16; ++k)
+                    EXPECT_NEAR(scene_->mainCamera.orientation.m[k], expected.orientation.m[k], 1e-5) << k;
+            }
+        }
+    }
+
+    scene_->Flag(kFlagSmoothCamera) = 0;
+    scene_->mainCamera.orientation.SetIdentity();  // looking along +z
+    for (const float fps : {1.0f, 60.0f}) {
+        SCOPED_TRACE(testing::Message() << "W held at " << fps << " fps");
+        setFrameRate(fps);
+        scene_->mainCamera.position = Vector3{};
+        fake::KeyDown(kW);
+        for (int i = 0; i < static_cast<int>(fps); ++i) frame(fps);
+        fake::KeyUp(kW);
+        frame(fps);
+        EXPECT_NEAR(scene_->mainCamera.position.z, 5.0f * scene_->options.moveFactor, 1e-4f);
+    }
+}
+
 TEST_F(InputDispatch, WheelWithNothingSelectedTurnsTheBlockTypesYaw)
 {
     scene_->world = new CWorld;
@@ -301,23 +362,29 @@ protected:
         scene_->world->sectors.push_back(new Sector);
         scene_->world->sectors[0]->radius = 1000.0f;
         MakeCubeType(cube_, u"cube", false);
+        MakeCubeType(box_, u"box", true);
         scene_->mainCamera.orientation.SetIdentity();
         scene_->mainCamera.position = Vector3{0.0f, 0.0f, -5.0f};
         scene_->mainCamera.UpdateViewMatrix();
         for (int i = 0; i < 4; ++i) scene_->timing.PushFpsSample(50.0f);
     }
-    CNBObject* AddCube(const Vector3& at)
+    // A unit cube; with a body, a box body of mass 1.
+    CNBObject* AddCube(const Vector3& at, bool body = false)
     {
-        CNBObject* object = scene_->CreateObjectFromBlockType(&cube_, 1, 0, at.x, at.y, at.z, 0.0f, 0.0f, 0.0f);
+        CNBObject* object = scene_->CreateObjectFromBlockType(body ? &box_ : &cube_, 1, body ? 1 : 0, at.x, at.y, at.z,
+                                                              0.0f, 0.0f, 0.0f);
         scene_->world->sectors[0]->objects.push_back(object);
         return object;
     }
     BlockType cube_;
+    BlockType box_;
 };
 
 // The selection follows the crosshair with each motion: the pick made for a
-// motion aims along the view that motion turned the camera to.
-TEST_F(InputDispatchAiming, AMotionSelectsWhatTheCameraItTurnedLooksAt)
+// motion aims along the view that motion turned the camera to. A drag with
+// the left button carries the box picked along with the view; one with the
+// right button leaves it where it is.
+TEST_F(InputDispatchAiming, AMotionSelectsWhatTheCameraItTurnedLooksAtAndALeftDragCarriesIt)
 {
     // Where the camera looks after the turn 100 mouse units make at 50 frames
     // a second (0.35 x 100 x 1/50 x 50 turning units): a cube there.
@@ -335,6 +402,40 @@ TEST_F(InputDispatchAiming, AMotionSelectsWhatTheCameraItTurnedLooksAt)
     fake::MoveMouse(-100, 0);
     Pass();
     EXPECT_EQ(scene_->selectedObject, nullptr);
+
+    // Looking down at 45 degrees at a box with a body that nothing steps.
+    scene_->InitPhysicsWorld();
+    scene_->mainCamera.position = Vector3{0.0f, 5.0f, -5.0f};
+    scene_->mainCamera.Pitch(45.0f);
+    scene_->mainCamera.UpdateViewMatrix();
+    CNBObject* box = AddCube(Vector3{0.0f, 0.0f, 0.0f}, true);
+    ASSERT_NE(box->PhysicBody, nullptr);
+    fake::MoveMouse(1, 0);
+    Pass();
+    ASSERT_EQ(scene_->selectedObject, box);
+    const auto movedFrom = [box](const Vector3& from) {
+        return std::hypot(box->Position.x - from.x, box->Position.z - from.z);
+    };
+
+    const Vector3 start = box->Position;
+    fake::PressButton(0);
+    Pass();
+    fake::MoveMouse(100, 0);
+    Pass();
+    fake::ReleaseButton(0);
+    Pass();
+    EXPECT_GT(movedFrom(start), 2.0f);
+    scene_->SelectAtCursor();
+    EXPECT_EQ(scene_->selectedObject, box);  // still under the crosshair
+
+    const Vector3 dropped = box->Position;
+    fake::PressButton(1);
+    Pass();
+    fake::MoveMouse(-100, 0);
+    Pass();
+    fake::ReleaseButton(1);
+    Pass();
+    EXPECT_FLOAT_EQ(movedFrom(dropped), 0.0f);
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ bool SamePlace(const Vector3& a, const Vector3& b) { return a.x == b.x && a.z ==
 // let go there: back in the program the viewer stands, the mouse is taken
 // again and turns the camera, and T gives the selected box the texture in
 // hand instead of picking the box's own up. Keys pressed as the focus comes
-// back act, and Ctrl told again as held then counts.
+// back act. (Keys still held as it comes back: held_keys_test.cpp.)
 TEST_F(RoutedInput, KeysLetGoInAnotherWindowAreLetGoHere)
 {
     CScene& scene = Scene();
@@ -128,9 +128,7 @@ TEST_F(RoutedInput, KeysLetGoInAnotherWindowAreLetGoHere)
     CNBObject* box = world.objects.back();
     CTexture* own = box->GetPart(0)->mainMesh->textures[0];
     ASSERT_NE(own, nullptr);
-    CTexture* inHand = nullptr;
-    for (CTexture* texture : world.textures)
-        if (texture && texture != own) inHand = texture;
+    CTexture* inHand = TextureOtherThan(own);
     ASSERT_NE(inHand, nullptr);
     world.currentTexture = inHand;
     scene.selectedObject = box;
@@ -138,22 +136,6 @@ TEST_F(RoutedInput, KeysLetGoInAnotherWindowAreLetGoHere)
     Pass(2);
     EXPECT_EQ(world.currentTexture, inHand);
     EXPECT_EQ(box->GetPart(0)->mainMesh->textures[0], inHand);
-
-    // Held through another switch and told again as the focus comes back.
-    box->GetPart(0)->mainMesh->textures[0] = own;
-    KeyDown(kVkCtrl);
-    Pass();
-    Focus(false);
-    Pass();
-    Focus(true);
-    KeyDown(kVkCtrl);
-    Tap('T');
-    scene.selectedObject = box;
-    Pass(2);
-    KeyUp(kVkCtrl);
-    Pass();
-    EXPECT_EQ(world.currentTexture, own);
-    EXPECT_EQ(box->GetPart(0)->mainMesh->textures[0], own);
 }
 
 // A new window holds nothing an earlier one held: a key still down in the
@@ -223,11 +205,12 @@ TEST_F(RoutedInput, AHeldMouseActsInTheSceneWhateverWindowIsUnderThePointer)
 // ---------------------------------------------------------------------------
 
 // A slider dragged out of its window goes on to its end and turns nothing
-// in the scene the pointer passes over; a drag begun in the scene goes on
-// turning the camera over a window. A press beside a notice is the
-// notice's, which takes every click while it shows: answered with Enter
-// while the button is still down, the drag that follows neither turns the
-// view nor moves the box ahead.
+// in the scene the pointer passes over, whatever other buttons a mouse of
+// many buttons presses meanwhile; a drag begun in the scene goes on turning
+// the camera over a window. A press beside a notice is the notice's, which
+// takes every click while it shows: answered with Enter while the button is
+// still down, the drag that follows neither turns the view nor moves the box
+// ahead.
 TEST_F(RoutedInput, ADragStaysWithWhoeverTookItsPress)
 {
     CScene& scene = Scene();
@@ -239,6 +222,12 @@ TEST_F(RoutedInput, ADragStaysWithWhoeverTookItsPress)
     Pass();
     Button(0, true, fov);
     Pass();
+    // A mouse with more side buttons than DirectInput's eight: those past
+    // them are nobody's.
+    for (int button = 8; button < 20; ++button) {
+        Button(button, true, fov);
+        Button(button, false, fov);
+    }
     for (int step = 0; step < 4; ++step) {
         MoveBy(static_cast<int>(window.GetWidth() / 2.0f), 0);
         Pass();
@@ -323,8 +312,39 @@ TEST_F(RoutedInput, ADragAndItsReleaseInOnePassEndWhereTheyWereLetGo)
 }
 
 // ---------------------------------------------------------------------------
-// Keys that change who takes the next ones
+// Keys that change who takes the next ones, and keys the interface holds
 // ---------------------------------------------------------------------------
+
+// W held while the console's command line takes the typing: each repeat
+// types a "w" into the line, and the viewer stands. W pressed once Esc has
+// left the line walks.
+TEST_F(RoutedInput, AKeyHeldWhileTypingIsTheFieldsAlone)
+{
+    const ImVec2 command = OpenConsole();
+    KeyDown(kVkShift);
+    Pass(2);
+    Click(command);
+    KeyUp(kVkShift);
+    Pass(4);
+    const Vector3 start = Eye();
+    for (int repeat = 0; repeat < 12; ++repeat) {
+        KeyDown('W');
+        platform::PushTextInputEvent(gpu().Window(), "w");
+        Pass();
+    }
+    KeyUp('W');
+    Pass(2);
+    EXPECT_TRUE(SamePlace(Eye(), start));
+    EXPECT_EQ(std::string(Console.command), "wwwwwwwwwwww");
+
+    Tap(kVkEscape);  // leaves the command line
+    Pass(3);
+    KeyDown('W');
+    Pass(4);
+    KeyUp('W');
+    Pass();
+    EXPECT_FALSE(SamePlace(Eye(), start));
+}
 
 // Keys pressed in a roll, read in one pass: "=" right after the Enter that
 // answers a notice opens "Create Objects" in the scene; Backspace right

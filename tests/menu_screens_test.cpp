@@ -6,6 +6,7 @@
 // played_input_test.cpp.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -21,6 +22,7 @@
 #include "support/temp_directory.h"
 #include "ui/menu.h"
 #include "ui/notices.h"
+#include "world/world.h"
 
 using testing_support::ImGuiTestFrame;
 
@@ -280,8 +282,10 @@ TEST_F(MenuScreens, ANewWorldNeverReplacesAWorldNorLeavesTheWorldsFolder)
     game_.UnloadWorld();
 }
 
-// A world whose first save fails is neither entered nor listed, and the
-// user is told why.
+// A world whose first save fails is not entered, and the user is told why
+// and what is left in the Worlds folder: nothing of it, or, where the file
+// system refuses to remove the file its save left, that file, whole and
+// listed.
 TEST_F(MenuScreens, ANewWorldThatCannotBeSavedIsNotMade)
 {
     folder_.MakeFolder("Worlds/meadow.vsk");  // no file can be written there
@@ -296,4 +300,23 @@ TEST_F(MenuScreens, ANewWorldThatCannotBeSavedIsNotMade)
     EXPECT_EQ(platform::LastMessageBoxText(),
               "The world meadow.vsk could not be made and saved in the Worlds folder: Is a directory.");
     EXPECT_TRUE(platform::DirectoryExists(folder_.File("Worlds/meadow.vsk")));
+    Click("###notice", {"OK"});
+
+    // A file system that turned read-only after the rename: the folder's
+    // flush fails, and so does the removal of the new file.
+    platform::FailNextCalls(platform::FaultedCall::FolderSync, 1, EROFS);
+    platform::FailNextCalls(platform::FaultedCall::Delete, 1, EROFS);
+    menu_.proposedWorldName = "pasture";
+    Click("SM", {"Continue"});
+    platform::FailNextCalls(platform::FaultedCall::Delete, 0, 0);
+    EXPECT_EQ(game_.scene, nullptr);
+    EXPECT_EQ(game_.menuMode, 1);
+    const std::string readOnly = std::strerror(EROFS);
+    EXPECT_EQ(platform::LastMessageBoxText(),
+              "The world pasture.vsk could not be made and saved in the Worlds folder: " + readOnly +
+                  "; the file was written, but the folder that holds it could not be flushed to disk, so the new "
+                  "file may not survive a restart; it could not be removed (" + readOnly + "), so it is still there.");
+    CWorld left;
+    EXPECT_EQ(left.LoadWorldFile(folder_.File("Worlds/pasture.vsk").c_str()), 1);
+    EXPECT_EQ(game_.worldNames, (std::vector<std::string> {"pasture.vsk"}));
 }

@@ -274,11 +274,10 @@ protected:
         return box;
     }
 
-    // The mouse motion that turns the viewer by `degrees` in the next pass.
+    // The mouse motion that turns the viewer by `degrees`.
     int MotionForDegrees(float degrees)
     {
-        CScene& scene = Scene();
-        return static_cast<int>(degrees / (scene.options.turnFactor * 0.35f * scene.timing.FrameTime() * 50.0f) + 0.5f);
+        return static_cast<int>(degrees / (Scene().options.turnFactor * 0.35f) + 0.5f);
     }
 
     // The point lies on the object (within its bounding sphere).
@@ -709,7 +708,7 @@ TEST_F(PlayedInput, AClickActsOnlyWhereWhatItWasMadeOnStillStands)
     Tap(kVkF8);
     Wait(300);
     Click(soft);
-    Pass(4);
+    Pass(8);
     ASSERT_TRUE(scene.FlagOn(kFlagCameraOptions));
     const ImGuiWindow* camera = ImGui::FindWindowByName("Camera Options");
     const ImGuiWindow* misc = ImGui::FindWindowByName("Misc Options");

@@ -217,12 +217,29 @@ TEST_F(Viewer, SmoothCameraRampsAndAZeroRampSettingStaysFinite)
     // Two seconds of ramp: a released key keeps moving while it decays.
     scene_.cameraMoves.clear();
     scene_.options.cameraRampTime = 2.0f;
-    for (int i = 0; i < 200; ++i) scene_.QueueCameraMove(CameraMove{0.0f, 0, kCameraYawPlus, -1, 0});
+    for (int i = 0; i < 200; ++i) scene_.QueueCameraMove(CameraMove{0.0f, 0, kCameraSideways, kCameraSideways, 0});
     ASSERT_EQ(scene_.cameraMoves.size(), 1u);  // a held key is one record
     scene_.timing.sceneClock += 1000;
+    const float x = Position().x;
     scene_.MoveViewer();
     EXPECT_FLOAT_EQ(scene_.cameraMoves[0].ramp, 0.99f);
-    EXPECT_NE(scene_.mainCamera.orientation.m[0], 1.0);  // turned
+    EXPECT_NE(Position().x, x);
+
+    // The mouse's turn eases in alike at any frame rate: after the two
+    // seconds of softness, all but 1/e of it is made.
+    for (const float fps : {1.0f, 60.0f}) {
+        SetFrameRate(fps);
+        scene_.cameraMoves.clear();
+        scene_.mainCamera.orientation.SetIdentity();
+        CameraMove turn{0.0f, 0, kCameraYawPlus, kCameraSmoothOnly, 0};
+        turn.turnToMake = 10.0f;
+        scene_.QueueCameraMove(turn);
+        for (int i = 0; i < static_cast<int>(2.0f * fps); ++i) scene_.MoveViewer();
+        CCamera expected;
+        expected.orientation.SetIdentity();
+        expected.Yaw(10.0f * (1.0f - std::exp(-1.0f)));
+        EXPECT_NEAR(scene_.mainCamera.orientation.m[8], expected.orientation.m[8], 1e-5) << fps << " fps";
+    }
 
     // Jump records have no smooth motion and do not pile up.
     for (int i = 0; i < 10; ++i) {

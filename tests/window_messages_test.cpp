@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "input/input.h"
+#include "platform/gpu/test_hooks.h"
 #include "platform/imgui_backends.h"
 #include "platform/window.h"
 #include "platform/window_test_events.h"
@@ -25,6 +26,12 @@ intptr_t RecordingProc(platform::Window* window, uint32_t message, uintptr_t wPa
     received.emplace_back(message, wParam);
     if (message == platform::WM_DESTROY) platform::PostQuitMessage(0);
     return platform::DefWindowProc(window, message, wParam, lParam);
+}
+
+int Pump()
+{
+    int code = -1;
+    return platform::PumpMessages(&code);
 }
 
 class WindowMessages : public ::testing::Test {
@@ -63,6 +70,33 @@ protected:
         ImGui::EndFrame();
     }
 
+    // A 40 x 40 button with its middle at (x, y) of the picture, which counts
+    // its clicks; it shows from its second frame (a window fitted to its
+    // contents), and two frames are made.
+    std::function<void()> ButtonCentredAt(float x, float y, int& clicks)
+    {
+        const auto draw = [x, y, &clicks] {
+            ImGui::SetNextWindowPos(ImVec2(x - 20.0f, y - 20.0f));
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+            ImGui::Begin("Button", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
+            ImGui::PopStyleVar();
+            if (ImGui::Button("Press", ImVec2(40, 40))) ++clicks;
+            ImGui::End();
+        };
+        Frame(draw);
+        Frame(draw);
+        return draw;
+    }
+    // A click at (x, y) of the window, then three frames of `draw`.
+    void ClickWindowAt(int x, int y, const std::function<void()>& draw)
+    {
+        platform::PushMouseMotionEvent(window(), x, y);
+        platform::PushMouseButtonEvent(window(), 0, true, x, y);
+        platform::PushMouseButtonEvent(window(), 0, false, x, y);
+        Pump();
+        for (int i = 0; i < 3; ++i) Frame(draw);
+    }
+
     // A window with one text field, which takes the keyboard from its first frame.
     std::function<void()> TextField(char (&text)[16])
     {
@@ -81,12 +115,6 @@ protected:
     std::unique_ptr<HeadlessGpu> gpu_;
     bool imgui_ = false;
 };
-
-int Pump()
-{
-    int code = -1;
-    return platform::PumpMessages(&code);
-}
 
 }  // namespace
 
@@ -132,21 +160,79 @@ TEST_F(WindowMessages, CursorIsTheLastPositionSeenInThePictureTheWindowShows)
     // shown: (300, 150) in the window. The layout is the picture's size.
     ASSERT_NO_FATAL_FAILURE(StartImGui());
     int clicks = 0;
-    const auto draw = [&clicks] {
-        ImGui::SetNextWindowPos(ImVec2(580, 280));
-        ImGui::Begin("Scaled", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
-        if (ImGui::Button("Press", ImVec2(40, 40))) ++clicks;
-        ImGui::End();
-    };
-    Frame(draw);
-    Frame(draw);  // a window fitted to its contents shows from its second frame
+    const auto draw = ButtonCentredAt(600, 300, clicks);
     EXPECT_EQ(ImGui::GetIO().DisplaySize.x, 1280.0f);
     EXPECT_EQ(ImGui::GetIO().DisplaySize.y, 720.0f);
-    platform::PushMouseMotionEvent(window(), 310, 155);
-    platform::PushMouseButtonEvent(window(), 0, true, 310, 155);
-    platform::PushMouseButtonEvent(window(), 0, false, 310, 155);
+    ClickWindowAt(300, 150, draw);
+    EXPECT_EQ(clicks, 1);
+}
+
+// Full screen over a monitor of another shape: the picture keeps its shape
+// in the middle with black bars, the pointer is mapped through the same
+// rectangle, and a click lands on the button drawn under it.
+TEST_F(WindowMessages, AFullScreenPictureKeepsItsShapeAndAClickLandsWhereItIsDrawn)
+{
+    ASSERT_TRUE(gpu_->CreateDevice(1280, 720));
+    ASSERT_EQ(gpu_->swapChain->SetFullscreenState(1, nullptr), S_OK);
+    int screenWidth = 0, screenHeight = 0;
+    ASSERT_TRUE(platform::GetClientSize(window(), &screenWidth, &screenHeight));
+    ASSERT_LT(screenWidth * 9, screenHeight * 16) << "the test wants a screen less wide than 16:9";
+    // The picture at the screen's width, 9/16 of it high, in the middle.
+    const int pictureHeight = screenWidth * 9 / 16;
+    const int top = (screenHeight - pictureHeight) / 2;
+
+    // Upper half green, lower half red, as the program would draw it.
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    const float upperHalf[3][4] = {{-1, 0, 0.5f, 1}, {-1, 4, 0.5f, 1}, {3, 0, 0.5f, 1}};
+    gpu_->context->ClearRenderTargetView(gpu_->backBufferView, red);
+    ASSERT_TRUE(gpu::DrawTestTriangle(gpu_->context, upperHalf, green));
+    gpu::KeepPresentedPictures(true);
+    ASSERT_EQ(gpu_->swapChain->Present(0, 0), S_OK);
+    int shownWidth = 0, shownHeight = 0;
+    const std::vector<uint8_t> shown = gpu::LastPresentedPicture(&shownWidth, &shownHeight);
+    gpu::KeepPresentedPictures(false);
+    ASSERT_EQ(shownWidth, screenWidth);
+    ASSERT_EQ(shownHeight, screenHeight);
+    const auto at = [&](int x, int y) { return PixelAt(shown, static_cast<uint32_t>(shownWidth), x, y); };
+    const Pixel black {0, 0, 0, 255}, redPixel {255, 0, 0, 255}, greenPixel {0, 255, 0, 255};
+    for (const int x : {0, screenWidth / 2, screenWidth - 1}) {
+        EXPECT_EQ(at(x, 0), black) << x;
+        EXPECT_EQ(at(x, top - 1), black) << x;
+        EXPECT_EQ(at(x, top + 1), greenPixel) << x;
+        EXPECT_EQ(at(x, top + pictureHeight / 2 - 2), greenPixel) << x;
+        EXPECT_EQ(at(x, top + pictureHeight / 2 + 2), redPixel) << x;
+        EXPECT_EQ(at(x, top + pictureHeight - 2), redPixel) << x;
+        EXPECT_EQ(at(x, top + pictureHeight + 1), black) << x;
+        EXPECT_EQ(at(x, screenHeight - 1), black) << x;
+    }
+
+    // The pointer: back-buffer pixel (640, 360) is shown in the middle of
+    // the screen; a bar lies outside the picture.
+    const double scale = screenWidth / 1280.0;
+    int x = 0, y = 0;
+    platform::PushMouseMotionEvent(window(), static_cast<int>(640 * scale), top + static_cast<int>(360 * scale));
     Pump();
-    for (int i = 0; i < 3; ++i) Frame(draw);
+    ASSERT_TRUE(platform::GetCursorClientPosition(&x, &y));
+    EXPECT_NEAR(x, 640, 2);
+    EXPECT_NEAR(y, 360, 2);
+    platform::PushMouseMotionEvent(window(), 10, top / 2);
+    Pump();
+    ASSERT_TRUE(platform::GetCursorClientPosition(&x, &y));
+    EXPECT_LT(y, 0);
+    platform::PushMouseMotionEvent(window(), 10, screenHeight - top / 2);
+    Pump();
+    ASSERT_TRUE(platform::GetCursorClientPosition(&x, &y));
+    EXPECT_GE(y, 720);
+
+    // A button drawn at (600, 600) in the picture takes a click where it is
+    // shown, not where a stretched picture would have put it.
+    ASSERT_NO_FATAL_FAILURE(StartImGui());
+    int clicks = 0;
+    const auto draw = ButtonCentredAt(600, 600, clicks);
+    const int shownX = static_cast<int>(600 * scale);
+    ClickWindowAt(shownX, static_cast<int>(600.0 * screenHeight / 720.0), draw);
+    EXPECT_EQ(clicks, 0);
+    ClickWindowAt(shownX, top + static_cast<int>(600 * scale), draw);
     EXPECT_EQ(clicks, 1);
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -16,6 +17,8 @@
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "core/name_key.h"
 #include "graphics/texture.h"
@@ -26,6 +29,7 @@
 #include "shell/game.h"
 #include "support/imgui_test_frame.h"
 #include "support/physics_world.h"
+#include "support/system_flushes.h"
 #include "support/temp_directory.h"
 #include "ui/editor_dialogs.h"
 #include "ui/editor_windows.h"
@@ -416,6 +420,42 @@ public:
 private:
     CScene& scene_;
 };
+
+// Files of this process may grow to `bytes` and no further while it lives: a
+// write past the limit fails with EFBIG, as on a disk that filled right
+// there (the signal such a write raises is ignored meanwhile).
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &kept_);
+        rlimit limited = kept_;
+        limited.rlim_cur = bytes;
+        keptSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~ScopedFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &kept_);
+        std::signal(SIGXFSZ, keptSignal_);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    rlimit kept_ {};
+    void (*keptSignal_)(int) = SIG_DFL;
+};
+
+// The names in a folder, sorted.
+std::vector<std::string> FilesIn(const std::string& path)
+{
+    std::vector<platform::DirectoryEntry> entries;
+    platform::ListDirectory(path, entries);
+    std::vector<std::string> names;
+    for (const platform::DirectoryEntry& entry : entries) names.push_back(entry.name);
+    return names;
+}
 
 class ScopedTimeSource {
 public:
@@ -812,21 +852,38 @@ TEST(WorldFileTest, LongStringsAreCutAndEveryStoredByteIsConsumed)
     EXPECT_EQ(std::string(cut.objects[0]->Name), std::string(259, 'x'));
     EXPECT_STREQ(cut.objects[0]->SubName, "lid");
 
-    // More texture coordinates than the face keeps (sets past 7, a count that is no multiple of the corners).
+    // More texture coordinates than the face keeps (sets past 7, a count
+    // that is no multiple of the corners): the face keeps what it can, and
+    // the next face of the mesh still takes its own coordinates, also once
+    // the world is saved again.
     CWorld coords;
-    coords.objects.push_back(NewTriangleObject(1));
-    PolygonFace& face = coords.objects[0]->Parts[0].mainMesh->faces[0];
+    coords.objects.push_back(NewPolygonObject(1, 7, 1, 1));
+    CPolygonsGrid& mesh = *coords.objects[0]->Parts[0].mainMesh;
+    PolygonFace& face = mesh.faces[0];
     face.corners = 4;
     ASSERT_TRUE(face.AllocateTexCoords(7));
     for (uint16_t i = 0; i < face.texCoordCount; ++i) face.texCoords[i] = TexCoord{float(i), 0.0f};
     face.corners = 3;
+    const PolygonFace& next = mesh.faces[1];
+    const std::vector<TexCoord> nextCoords(next.texCoords, next.texCoords + next.texCoordCount);
+    ASSERT_EQ(nextCoords.size(), 8u);
     coords.objects.push_back(NewTriangleObject(2));
     CWorld kept;
     ASSERT_EQ(Read(kept, Write(coords)), 1);
-    const PolygonFace& read = kept.objects[0]->Parts[0].mainMesh->faces[0];
-    EXPECT_EQ(read.texCoordCount, 21);  // 28 / 3 = 9 sets, at most 7 kept
-    EXPECT_EQ(read.texCoords[20].u, 20.0f);
-    EXPECT_EQ(kept.objects[1]->Id, 2u);
+    CWorld savedAgain;
+    ASSERT_EQ(Read(savedAgain, Write(kept)), 1);
+    for (const CWorld* world : {&kept, &savedAgain}) {
+        const PolygonFace& read = world->objects[0]->Parts[0].mainMesh->faces[0];
+        EXPECT_EQ(read.texCoordCount, 21);  // 28 / 3 = 9 sets, at most 7 kept
+        EXPECT_EQ(read.texCoords[20].u, 20.0f);
+        const PolygonFace& readNext = world->objects[0]->Parts[0].mainMesh->faces[1];
+        ASSERT_EQ(readNext.texCoordCount, nextCoords.size());
+        for (size_t i = 0; i < nextCoords.size(); ++i) {
+            EXPECT_EQ(readNext.texCoords[i].u, nextCoords[i].u) << i;
+            EXPECT_EQ(readNext.texCoords[i].v, nextCoords[i].v) << i;
+        }
+        EXPECT_EQ(world->objects[1]->Id, 2u);
+    }
 }
 
 TEST(WorldFileTest, SaveWritesTheImageAndLoadReadsItBack)
@@ -841,7 +898,14 @@ TEST(WorldFileTest, SaveWritesTheImageAndLoadReadsItBack)
     for (int i = 0; i < 200000; ++i) *line->AddPoint() = V(float(i), 0.5f, -float(i));
     world.lines.push_back(line);
     const std::string path = folder.File("Castle.vsk");
-    ASSERT_EQ(world.SaveWorldFile(path.c_str()), 1);
+    {
+        SystemFlushes flushes;
+        ASSERT_EQ(world.SaveWorldFile(path.c_str()), 1);
+        // The system itself flushed the new file, and then the folder that
+        // now holds its name.
+        EXPECT_EQ(flushes.Of(path), 1);
+        EXPECT_EQ(flushes.Of(folder.Path()), 1);
+    }
     ASSERT_GT(FileBytes(path).size(), size_t{2} << 20);
     EXPECT_EQ(FileBytes(path), Write(world));
     EXPECT_FALSE(platform::FileExists(path + ".tmp"));
@@ -860,6 +924,17 @@ TEST(WorldFileTest, SaveWritesTheImageAndLoadReadsItBack)
     EXPECT_EQ(missing.worldName, absent);
     EXPECT_TRUE(missing.failedLoadPath.empty());  // nothing there to protect
     EXPECT_EQ(missing.SaveWorldFile(absent.c_str()), 1);
+
+    // A name found ignoring case matches the whole name: a stray file whose
+    // name only begins the missing one's is neither read nor written over.
+    folder.Write("a", "not a world");
+    const std::string autumn = folder.File("autumn.vsk");
+    CWorld unsaved;
+    EXPECT_EQ(unsaved.LoadWorldFile(autumn.c_str()), 0);
+    EXPECT_EQ(WorldFileProblem(), std::strerror(ENOENT));
+    EXPECT_EQ(world.SaveWorldFile(autumn.c_str()), 1);
+    EXPECT_EQ(FileBytes(autumn), Write(world));
+    EXPECT_EQ(folder.Read("a"), "not a world");
 }
 
 TEST(WorldFileTest, FileWindowReadsStraddlingARefillAndAFileShorterThanItsSize)
@@ -941,6 +1016,22 @@ TEST(WorldFileTest, FailedSavesAreReportedAndLeaveTheOldFileIntact)
     EXPECT_NE(folder.Read("game.log").find("Error: CWorld :: SaveWorldFile() cannot write " + castle + ": " +
                                            std::strerror(EIO)),
               std::string::npos);
+
+    // The disk fills while the last buffered bytes go out, when the file is
+    // flushed before it is closed: the stream drops them and its close then
+    // succeeds, so only that flush tells that the file would be cut. A world
+    // smaller than the stream's buffer is held there whole until then; the
+    // limit falls in its last byte.
+    CWorld small;
+    small.sunAngleA = 25.0f;
+    {
+        ScopedFileSizeLimit full(Write(small).size() - 1);
+        EXPECT_EQ(small.SaveWorldFile(castle.c_str()), 0);
+    }
+    EXPECT_EQ(WorldFileProblem(), std::strerror(EFBIG));
+    EXPECT_EQ(folder.Read("castle.vsk"), "the good world");
+    EXPECT_FALSE(platform::FileExists(castle + ".tmp"));
+
     ASSERT_EQ(world.SaveWorldFile(castle.c_str()), 1);
     EXPECT_EQ(FileBytes(castle), Write(world));
 }
@@ -982,12 +1073,17 @@ struct FolderFault {
     bool made;  // the file system says it cannot flush folders: nothing was lost
 };
 
-// fsync's answers for a folder.
+// fsync's answers for a folder, given to every flush of it.
 constexpr FolderFault kFolderSyncFaults[] = {
     {EINVAL, true}, {ENOTSUP, true}, {EOPNOTSUPP, true},
-    // A file system made read-only by an error, no fsync for folders, lost data, no room.
-    {EROFS, false}, {ENOSYS, false}, {EIO, false}, {ENOSPC, false}, {EDQUOT, false},
+    // A file system made read-only by an error, no fsync for folders, lost
+    // data, no room, a FUSE or NFS server refusing the flush, a flush that
+    // signals keep interrupting.
+    {EROFS, false}, {ENOSYS, false}, {EIO, false}, {ENOSPC, false}, {EDQUOT, false}, {EACCES, false}, {EINTR, false},
 };
+
+// As many faulted calls as any save makes.
+constexpr int kEveryCall = 1000;
 
 }  // namespace
 
@@ -998,8 +1094,9 @@ TEST(WorldFileTest, AFolderThatWasNotFlushedFailsTheSaveUnlessItCannotBeFlushedA
     CWorld world;
     FillRichWorld(world);
     for (const FolderFault& fault : kFolderSyncFaults) {
-        platform::FailNextCalls(platform::FaultedCall::FolderSync, 1, fault.error);
+        platform::FailNextCalls(platform::FaultedCall::FolderSync, kEveryCall, fault.error);
         ExpectSaveWithUnflushedFolder(folder, world, fault.error, fault.made);
+        platform::FailNextCalls(platform::FaultedCall::FolderSync, 0, 0);
     }
     // A folder the program may not open for reading cannot be flushed by it;
     // any other failure to open it may hide a rename that never reached the disk.
@@ -1009,7 +1106,20 @@ TEST(WorldFileTest, AFolderThatWasNotFlushedFailsTheSaveUnlessItCannotBeFlushedA
         ExpectSaveWithUnflushedFolder(folder, world, fault.error, fault.made);
     }
     platform::FailNextCalls(platform::FaultedCall::FolderOpen, 0, 0);
+
+    // A flush that a signal interrupted once or twice is asked for again,
+    // and the save is made as if nothing had happened.
+    const std::string castle = folder.File("castle.vsk");
+    world.sunAngleA += 1.0f;
+    platform::FailNextCalls(platform::FaultedCall::FolderSync, 2, EINTR);
+    {
+        SystemFlushes flushes;
+        EXPECT_EQ(world.SaveWorldFile(castle.c_str()), 1);
+        EXPECT_EQ(flushes.Of(folder.Path()), 3);
+    }
     platform::FailNextCalls(platform::FaultedCall::FolderSync, 0, 0);
+    EXPECT_EQ(WorldFileProblem(), "");
+    EXPECT_EQ(FileBytes(castle), Write(world));
 }
 
 // The same through the system's own fsync, made to fail for folders only by a
@@ -1116,28 +1226,30 @@ TEST(WorldFileScene, SaveCurrentWorldCopiesTheLiveSettingsAndPicksTheName)
     EXPECT_EQ(scene.SaveCurrentWorld(nullptr), 0);  // refused, and said so
 }
 
-// A new world whose first save may not outlast a restart is not made, and a
-// "Save As" of that kind is not taken: the user is told why, in both.
-TEST(WorldFileScene, CreateAndSaveAsTellWhenTheNewFileMayNotSurviveARestart)
+// A new world whose first save may not outlast a restart is not made, and its
+// file is removed again; a "Save As" of that kind is not taken, and its file
+// stays. The user is told which, and the Worlds folder holds just that.
+TEST(WorldFileScene, CreateAndSaveAsTellWhatIsOnDiskWhenTheNewFileMayNotSurviveARestart)
 {
     TempDirectory folder;
     ScopedStartDirectory start(folder.Path());
     folder.MakeFolder("Worlds");
     platform::SetMessageBoxesSuppressed(true);
-    const std::string mayBeLost = "could not be flushed to disk, so the new file may not survive a restart";
+    const std::string notFlushed = "; the file was written, but the folder that holds it could not be flushed to disk";
     const BlankSceneParams blank{40.0f, 20.0f, 0, 0.0f, 0, 0};
     {
         CScene scene;
         platform::FailNextCalls(platform::FaultedCall::FolderSync, 1, EROFS);
         EXPECT_FALSE(scene.CreateWorld(kGenerateWorld, "meadow", kBlankScene, &blank, nullptr, nullptr));
-        EXPECT_NE(WorldFileReason().find(std::string(std::strerror(EROFS)) + "; the file was written"),
-                  std::string::npos);
-        EXPECT_NE(WorldFileReason().find(mayBeLost), std::string::npos);
+        EXPECT_EQ(WorldFileReason(),
+                  ": " + std::string(std::strerror(EROFS)) + notFlushed + ", so the new file was removed again");
+        EXPECT_EQ(FilesIn(folder.File("Worlds")), std::vector<std::string>{});
     }
 
     CGame game;
     CScene scene;
     ASSERT_TRUE(scene.CreateWorld(kGenerateWorld, "first", kBlankScene, &blank, nullptr, nullptr));
+    const Bytes first = FileBytes(folder.File("Worlds/first.vsk"));
     scene.game = &game;
     scene.Flag(kFlagSceneMenu) = 1;
     testing_support::ImGuiTestFrame ui;
@@ -1150,9 +1262,13 @@ TEST(WorldFileScene, CreateAndSaveAsTellWhenTheNewFileMayNotSurviveARestart)
     platform::FailNextCalls(platform::FaultedCall::FolderSync, 1, EIO);
     ui.ClickAndFrame(kSceneMenuName, {"Save File"}, draw);
     EXPECT_EQ(platform::LastMessageBoxText(), "The world could not be saved as pasture.vsk: " +
-                                                  std::string(std::strerror(EIO)) +
-                                                  "; the file was written, but the folder that holds it " + mayBeLost +
-                                                  ".");
+                                                  std::string(std::strerror(EIO)) + notFlushed +
+                                                  ", so the new file may not survive a restart.");
+    EXPECT_EQ(FilesIn(folder.File("Worlds")), (std::vector<std::string>{"first.vsk", "pasture.vsk"}));
+    EXPECT_EQ(FileBytes(folder.File("Worlds/first.vsk")), first);
+    EXPECT_EQ(FileBytes(folder.File("Worlds/pasture.vsk")), Write(*scene.world));
+    CWorld back;
+    EXPECT_EQ(back.LoadWorldFile(folder.File("Worlds/pasture.vsk").c_str()), 1);
     EXPECT_EQ(scene.world->worldName, "first.vsk");  // the next "Save" still goes to the file it came from
 }
 
@@ -1195,4 +1311,112 @@ TEST(WorldFileScene, BackupsAreTimeStampedAndFifteenMinutesApart)
     scene.frameClock = tried + 900001u;
     scene.BackupWorld();
     EXPECT_TRUE(platform::FileExists(backup));
+}
+
+namespace {
+
+// The world "castle.vsk" in a scene whose backup clock has started; each
+// NextBackup comes one backup interval after the one before.
+struct CastleBackups {
+    CWorld world;
+    CScene scene;
+    LentWorld lent{scene, world};
+
+    CastleBackups()
+    {
+        world.worldName = "castle.vsk";
+        scene.frameClock = 1;
+        scene.BackupWorld();
+    }
+    void NextBackup()
+    {
+        scene.frameClock += kBackupInterval + 1;
+        scene.BackupWorld();
+    }
+};
+
+}  // namespace
+
+// A backup cut off by a crash leaves its temporary file under a name no
+// later save uses: the next backup of that world removes it, and nothing
+// else, however alike the names.
+TEST(WorldFileScene, ABackupRemovesWhatCrashesLeftOfEarlierBackupsOfItsWorldOnly)
+{
+    TempDirectory folder;
+    ScopedStartDirectory start(folder.Path());
+    ScopedTimeSource time(LocalTime(2024, 12, 31, 23, 59, 7));
+    folder.MakeFolder("Worlds/Backups");
+    const std::vector<std::string> leftovers = {"castle01_02_2024_10_00_00.vsk.tmp",
+                                                "castle12_31_2024_23_59_07.vsk.tmp"};
+    const std::vector<std::string> kept = {
+        "castle01_02_2024_10_00_00.vsk",         // a finished backup
+        "castles01_02_2024_10_00_00.vsk.tmp",    // of "castles.vsk", whose name begins with this one's
+        "cas01_02_2024_10_00_00.vsk.tmp",        // of "cas.vsk"
+        "castle01_02_2024_10_00_0003_04_2024_11_30_59.vsk.tmp",  // of a world named like a backup
+        "castle.vsk.tmp",
+        "castle01_02_2024_10_00_00.tmp",
+        "castle01_02_2024_10_00_00.vsk.tmp.keep",
+        "castleAB_02_2024_10_00_00.vsk.tmp",
+        "castle1_02_2024_10_00_00.vsk.tmp",
+        "notes.tmp",
+    };
+    for (const std::string& name : leftovers) folder.Write("Worlds/Backups/" + name, "cut off " + name);
+    for (const std::string& name : kept) folder.Write("Worlds/Backups/" + name, "the user's " + name);
+    folder.MakeFolder("Worlds/Backups/castle05_06_2024_12_00_00.vsk.tmp");  // a folder is never a leftover
+    folder.Write("Worlds/castle03_04_2024_11_30_59.vsk.tmp", "beside the worlds, not a backup's");
+
+    CastleBackups castle;
+    castle.NextBackup();
+
+    for (const std::string& name : leftovers)
+        EXPECT_FALSE(platform::FileExists(folder.File("Worlds/Backups/" + name))) << name;
+    for (const std::string& name : kept) EXPECT_EQ(folder.Read("Worlds/Backups/" + name), "the user's " + name);
+    EXPECT_TRUE(platform::DirectoryExists(folder.File("Worlds/Backups/castle05_06_2024_12_00_00.vsk.tmp")));
+    EXPECT_EQ(folder.Read("Worlds/castle03_04_2024_11_30_59.vsk.tmp"), "beside the worlds, not a backup's");
+    CWorld back;
+    EXPECT_EQ(back.LoadWorldFile(folder.File("Worlds/Backups/castle12_31_2024_23_59_07.vsk").c_str()), 1);
+    std::vector<platform::DirectoryEntry> entries;
+    ASSERT_TRUE(platform::ListDirectory(folder.File("Worlds/Backups"), entries));
+    EXPECT_EQ(entries.size(), kept.size() + 2);  // the folder and the new backup
+}
+
+// With backups failing, the user is told once, in the window, and again
+// only after a backup has worked since.
+TEST(WorldFileScene, AFailedBackupIsToldInTheWindowOnceUntilABackupWorksAgain)
+{
+    TempDirectory folder;
+    ScopedStartDirectory start(folder.Path());
+    ScopedTimeSource time(LocalTime(2024, 12, 31, 23, 59, 7));
+    folder.MakeFolder("Worlds/Backups");
+    platform::SetMessageBoxesSuppressed(true);
+    platform::SetMessageBoxFallback(QueueNotice);
+    int boxes = 0;  // a box would stop the game until answered
+    platform::SetMessageBoxStandIn([&boxes](const std::string&, unsigned) { return ++boxes, platform::IDOK; });
+    CastleBackups castle;
+    const auto backUp = [&castle](bool fails) {
+        if (fails) platform::FailNextCalls(platform::FaultedCall::Write, 1, ENOSPC);
+        castle.NextBackup();
+        platform::FailNextCalls(platform::FaultedCall::Write, 0, 0);
+    };
+
+    backUp(true);
+    EXPECT_EQ(WaitingNotices(), 1u);
+    EXPECT_EQ(platform::LastMessageBoxText(),
+              "The automatic backup castle12_31_2024_23_59_07.vsk could not be saved in Worlds/Backups: " +
+                  std::string(std::strerror(ENOSPC)) +
+                  ". A backup is tried again every 15 minutes; until one works, only saving the world keeps your "
+                  "changes.");
+    ForgetNotices();  // the user's click
+    backUp(true);
+    backUp(true);
+    EXPECT_EQ(WaitingNotices(), 0u);
+    backUp(false);
+    EXPECT_TRUE(platform::FileExists(folder.File("Worlds/Backups/castle12_31_2024_23_59_07.vsk")));
+    EXPECT_EQ(WaitingNotices(), 0u);
+    backUp(true);
+    EXPECT_EQ(WaitingNotices(), 1u);
+    EXPECT_EQ(boxes, 0);
+    platform::SetMessageBoxStandIn({});
+    platform::SetMessageBoxFallback(nullptr);
+    ForgetNotices();
 }

@@ -198,10 +198,13 @@ void CScene::GenerateAutoScene()
     // neither created in place of the path nor lost.
     std::vector<CNBObject*> waiting;
     waiting.swap(previewObjects);
+    const int64_t waitingAsked = generator.previewObjectsAsked;
+    generator.previewObjectsAsked = 0;
     generator.alongLineRequest = 1;
     GenerateAlongLine(1);
     DestroyPreviewObjects(*this);
     previewObjects.swap(waiting);
+    generator.previewObjectsAsked = waitingAsked;
     if (borrowed) world->currentBlockType = nullptr;
 
     world->DeleteLine(line);

@@ -27,6 +27,9 @@ Vector3 Cross(const Vector3& a, const Vector3& b)
 
 const Vector3 kUp{0.0f, 1.0f, 0.0f};
 
+// How a create pass of the along-line tools is told (no generator type).
+constexpr int kAlongLineRun = -1;
+
 Vector3 Across(const Vector3& v) { return Vector3{v.x, 0.0f, v.z}; }
 
 }  // namespace
@@ -204,16 +207,17 @@ Vector3 OnGround(CScene& scene, Vector3 p)
     return p;
 }
 
-// The object count along a line of length L.
-int AlongLineCount(const CScene& scene, float length, float objectSize)
+// The places along a line of length L (the limit of a run cuts the line
+// short rather than spreading what it makes wider than asked).
+int64_t AlongLineCount(const CScene& scene, float length, float objectSize)
 {
     double spacing = 0.0;
     if (scene.FlagOn(kFlagLineStepMode)) spacing = ClampSetting(scene.generator.fixedStep, kFixedStepRange);
     else spacing = 1.5 * static_cast<double>(objectSize);
     // A spacing of 0 (a fixed step of 0, a prototype of no size) or a
     // length that is no number still gives the one object at the start.
-    const int count = spacing > 0.0 ? CountOf(static_cast<double>(length) / spacing) : 1;
-    return std::max(count, 1);
+    const int64_t count = spacing > 0.0 ? AskedCountOf(static_cast<double>(length) / spacing) : 1;
+    return std::max<int64_t>(count, 1);
 }
 
 void PreviewAlongLine(CScene& scene, CLine& source)
@@ -229,13 +233,17 @@ void PreviewAlongLine(CScene& scene, CLine& source)
     scene.positionObject = scene.CreateMeshObject(type);
     if (scene.positionObject && !path.Empty()) {
         const PrototypeMeasures measures = MeasurePrototype(*type, scene.options.previewScale);
-        const int n = AlongLineCount(scene, path.Length(), scene.positionObject->Radius);
+        const int64_t n = AlongLineCount(scene, path.Length(), scene.positionObject->Radius);
         const float* row = scene.positionObject->WorldMatrix.m;
         const Vector3 zAxis{row[8], row[9], row[10]};
         const float fractionStep = n > 1 ? 1.0f / static_cast<float>(n - 1) : 0.0f;
         PreviewStacker stacker(scene, measures, scene.generator.splineHeight, scene.generator.splineHeightOffset);
         Vector3 previous;
-        for (int i = 0; i < n; ++i) {
+        for (int64_t i = 0; i < n; ++i) {
+            if (stacker.Full()) {
+                stacker.CountPlaces(n - i);
+                break;
+            }
             const float fraction = static_cast<float>(i) * fractionStep;
             const Vector3 p = OnGround(scene, path.PointAt(fraction));
             // Headings turn about the vertical axis, so directions are
@@ -245,7 +253,7 @@ void PreviewAlongLine(CScene& scene, CLine& source)
             if (i == 0) {
                 // Toward the first later point of the line that differs.
                 if (n > 1) {
-                    for (int k = 1; k < n; ++k) {
+                    for (int64_t k = 1; k < n; ++k) {
                         direction = Across(Vector3::Sub(path.PointAt(static_cast<float>(k) * fractionStep), p));
                         if (direction.x != 0.0f || direction.z != 0.0f) break;
                     }
@@ -283,7 +291,7 @@ void CScene::GenerateAlongLine(int mode)
 {
     if (mode != 0 && !previewObjects.empty()) {
         generator.alongLineRequest = 0;
-        CreateFromPreviews(*this, true);
+        CreateFromPreviews(*this, true, kAlongLineRun);
         return;
     }
     if (!generator.alongLineRequest) return;
@@ -291,5 +299,5 @@ void CScene::GenerateAlongLine(int mode)
     CLine* line = world ? world->GetActiveLine() : nullptr;
     if (!line || !world->currentBlockType) return;
     PreviewAlongLine(*this, *line);
-    if (mode != 0) CreateFromPreviews(*this, true);
+    if (mode != 0) CreateFromPreviews(*this, true, kAlongLineRun);
 }

@@ -21,6 +21,7 @@
 #include "core/vector3.h"
 
 class CLine;
+class CScene;
 struct BlockType;
 
 // Curve kinds of the spline generator ("Line" combo) and the line types they give.
@@ -30,8 +31,17 @@ enum SplineCurveKind : uint8_t { kCurveLine = 0, kCurveBezier = 1, kCurveNurbs =
 enum GeneratorType : int { kGenerateDirectLine = 0, kGenerateCircle = 1, kGenerateSpline = 2, kGeneratePerlin = 3 };
 enum GeneratorMode : int { kGeneratorClear = -1, kGeneratorPreview = 0, kGeneratorCreate = 1 };
 
-// No generator run makes more objects than this, whatever its settings say.
+// No generator run makes more objects than this, whatever its settings say:
+// the previews and the new objects of one run must fit in memory. A run cut
+// short says so (the generator window, the log).
 inline constexpr int kMaxGeneratedObjects = 100000;
+
+// Objects a generator run was asked for by its settings, and how many it
+// holds or made (never more than kMaxGeneratedObjects).
+struct GeneratedCount {
+    int64_t asked = 0;
+    int64_t made = 0;
+};
 
 struct ObjectGeneratorSettings {
     ObjectGeneratorSettings() = default;
@@ -105,7 +115,18 @@ struct ObjectGeneratorSettings {
     BlockType* fieldPrototype = nullptr;  // borrowed: the block type of the Perlin positions
     uint8_t fieldDirty = 0;           // the Perlin tab changed: the next Perlin preview rebuilds
     Vector3 fieldOrigin;              // corner of the Perlin field (the 3D cursor at its preview)
+    // What the settings of the previews on show asked for; the lists hold at
+    // most kMaxGeneratedObjects of it.
+    int64_t previewObjectsAsked = 0;   // of the scene's preview objects
+    int64_t previewPositionsAsked = 0; // of the scene's Perlin positions
+    // The last create pass: its generator type (-1: along a line) and counts.
+    int lastGenerateType = -1;
+    GeneratedCount lastGenerate;
 };
+
+// What "Generate" (or "Create") would make now: the preview objects, else
+// the Perlin positions, with what their settings asked for.
+GeneratedCount PendingGenerate(const CScene& scene);
 
 // The sliders' ranges, which the generators clamp to again.
 struct GeneratorRange {

@@ -29,6 +29,9 @@ float ClampSetting(float value, GeneratorRange range);
 // A float count truncated toward zero and kept within 0..kMaxGeneratedObjects
 // (not finite or negative: 0).
 int CountOf(double value);
+// The same for a count that may be far more than a run makes (what the
+// settings ask for), kept within 0..1e15.
+int64_t AskedCountOf(double value);
 // A float truncated toward zero and kept within +-1e9 (NaN: 0), for
 // coordinates that become integers.
 int TruncatedCoordinate(double value);
@@ -41,16 +44,21 @@ struct WorldRectangle {
 bool MeasureWorldRectangle(const CWorld& world, WorldRectangle& out);
 
 // Makes preview objects of the world's current block type and appends them to
-// the scene's preview list, never more than kMaxGeneratedObjects in all.
+// the scene's preview list, never more than kMaxGeneratedObjects in all, and
+// counts every object asked for in the scene's previewObjectsAsked.
 class PreviewStacker {
 public:
     PreviewStacker(CScene& scene, const PrototypeMeasures& measures, float height, float heightOffset);
     // Stacks int(height) objects (1..25) at (x, z) on base height b: level k
     // at b + k * ey + k * heightOffset, its centre raised by Hy / 2. Each new
     // object's transform is first rotated by `yawDegrees[0..yawCount)` about
-    // the vertical axis, in order. False once the cap is reached or an object
-    // cannot be made (the run stops).
+    // the vertical axis, in order. Once the list is full the objects are only
+    // counted. False when an object cannot be made (the run stops).
     bool Stack(const Vector3& place, const float* yawDegrees, int yawCount);
+    // The list holds all a run may make: further places are only counted.
+    bool Full() const;
+    // Counts `places` more places asked for without making their objects.
+    void CountPlaces(int64_t places);
 
 private:
     CScene& scene_;
@@ -63,10 +71,11 @@ private:
 void DestroyPreviewObjects(CScene& scene);
 // Turns the preview objects into world objects (bodies, sectors), with colour
 // runs of "rainbow_N.dds" when `colourful`; then destroys the previews.
-void CreateFromPreviews(CScene& scene, bool colourful);
+// `generatorType`: the type the run is told as (-1: along a line).
+void CreateFromPreviews(CScene& scene, bool colourful, int generatorType);
 // Creates the Perlin positions from the field prototype with the Perlin
 // "Physics Enable"; destroys the position object, empties the positions.
-void CreateFromPositions(CScene& scene);
+void CreateFromPositions(CScene& scene, int generatorType);
 
 // The preview builders of GenerateObjects' types.
 void PreviewDirectLine(CScene& scene, const PrototypeMeasures& measures);

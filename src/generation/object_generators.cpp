@@ -19,6 +19,7 @@
 #include "graphics/texture.h"
 #include "platform/heap.h"
 #include "scene/scene.h"
+#include "shell/log.h"
 #include "world/block_type.h"
 #include "world/object.h"
 #include "world/object_part.h"
@@ -37,6 +38,7 @@ namespace {
 float UsableSize(float size) { return std::isfinite(size) && size > 0.0f ? size : 0.0f; }
 
 constexpr double kCoordinateLimit = 1e9;
+constexpr double kAskedCountLimit = 1e15;
 
 }  // namespace
 
@@ -68,6 +70,12 @@ int CountOf(double value)
 {
     if (!std::isfinite(value) || value <= 0.0) return 0;
     return static_cast<int>(std::min(value, static_cast<double>(kMaxGeneratedObjects)));
+}
+
+int64_t AskedCountOf(double value)
+{
+    if (!std::isfinite(value) || value <= 0.0) return 0;
+    return static_cast<int64_t>(std::min(value, kAskedCountLimit));
 }
 
 int TruncatedCoordinate(double value)
@@ -105,12 +113,17 @@ PreviewStacker::PreviewStacker(CScene& scene, const PrototypeMeasures& measures,
 {
 }
 
+bool PreviewStacker::Full() const { return scene_.previewObjects.size() >= static_cast<size_t>(kMaxGeneratedObjects); }
+
+void PreviewStacker::CountPlaces(int64_t places) { scene_.generator.previewObjectsAsked += places * levels_; }
+
 bool PreviewStacker::Stack(const Vector3& place, const float* yawDegrees, int yawCount)
 {
     BlockType* type = scene_.world ? scene_.world->currentBlockType : nullptr;
     if (!type) return false;
+    CountPlaces(1);
     for (int k = 0; k < levels_; ++k) {
-        if (scene_.previewObjects.size() >= static_cast<size_t>(kMaxGeneratedObjects)) return false;
+        if (Full()) return true;
         CNBObject* object = scene_.CreateMeshObject(type);
         if (!object) return false;  // its textures are linked by name as it is made
         scene_.previewObjects.push_back(object);
@@ -132,6 +145,17 @@ void DestroyPreviewObjects(CScene& scene)
 {
     for (CNBObject* object : scene.previewObjects) CNBObject::Delete(object);
     scene.previewObjects.clear();
+    scene.generator.previewObjectsAsked = 0;
+}
+
+GeneratedCount PendingGenerate(const CScene& scene)
+{
+    const ObjectGeneratorSettings& s = scene.generator;
+    GeneratedCount pending;
+    if (!scene.previewObjects.empty()) pending = {s.previewObjectsAsked, static_cast<int64_t>(scene.previewObjects.size())};
+    else pending = {s.previewPositionsAsked, static_cast<int64_t>(scene.previewPositions.size())};
+    pending.asked = std::max(pending.asked, pending.made);
+    return pending;
 }
 
 // ---------------------------------------------------------------------------
@@ -160,6 +184,18 @@ void PaintObject(CNBObject& object, CTexture& texture)
 }
 
 constexpr int kLastColour = 11;
+
+// Keeps what a create pass made for the generator window, and logs a run the
+// limit cut short: the user asked for more than one run makes.
+void TellRun(CScene& scene, int type, int64_t asked, int64_t held, int64_t made)
+{
+    ObjectGeneratorSettings& s = scene.generator;
+    s.lastGenerateType = type;
+    s.lastGenerate = GeneratedCount{std::max(asked, held), made};
+    if (asked <= held) return;
+    WriteLog("Generator: made " + std::to_string(made) + " of the " + std::to_string(asked) +
+             " objects asked for; one run makes at most " + std::to_string(kMaxGeneratedObjects));
+}
 
 // Sorts the new objects of one create pass into their sectors. Each goes in
 // as CWorld::PutObjectInSector puts it, but its sector's bounds and slot
@@ -193,10 +229,13 @@ private:
 
 }  // namespace
 
-void CreateFromPreviews(CScene& scene, bool colourful)
+void CreateFromPreviews(CScene& scene, bool colourful, int generatorType)
 {
     CWorld* world = scene.world;
     BlockType* type = world ? world->currentBlockType : nullptr;
+    const int64_t asked = scene.generator.previewObjectsAsked;
+    const int64_t held = static_cast<int64_t>(scene.previewObjects.size());
+    int64_t made = 0;
     if (world && type) {
         // A run may make 100,000 bodies: they enter the physics world
         // together, in their final places, once all are made, as a loaded
@@ -218,6 +257,7 @@ void CreateFromPreviews(CScene& scene, bool colourful)
             const Vector3 p = placement.GetTranslation();
             CNBObject* object = scene.CreateObjectFromPreview(preview, type, p.x, p.y, p.z);
             if (!object) continue;
+            ++made;
             if (++counter > runLength) {
                 counter = 0;
                 runLength = RandomInt(kColourRunShortest, kColourRunLongest);
@@ -235,11 +275,15 @@ void CreateFromPreviews(CScene& scene, bool colourful)
     }
     DestroyPreviewObjects(scene);
     platform::GiveBackFreeMemory();  // what the previews held
+    TellRun(scene, generatorType, asked, held, made);
 }
 
-void CreateFromPositions(CScene& scene)
+void CreateFromPositions(CScene& scene, int generatorType)
 {
     CWorld* world = scene.world;
+    const int64_t asked = scene.generator.previewPositionsAsked;
+    const int64_t held = static_cast<int64_t>(scene.previewPositions.size());
+    int64_t made = 0;
     const uint8_t generalPhysics = scene.options.physicsActive;
     scene.options.physicsActive = scene.options.sceneOptionD;  // the Perlin "Physics Enable"
     if (world) {
@@ -249,14 +293,18 @@ void CreateFromPositions(CScene& scene)
         for (const Vector3& p : scene.previewPositions) {
             CNBObject* object =
                 scene.CreateObjectFromBlockType(scene.generator.fieldPrototype, 1, 1, p.x, p.y, p.z, 0.0f, 0.0f, 0.0f);
-            if (object) sorter.Put(object);
+            if (!object) continue;
+            sorter.Put(object);
+            ++made;
         }
         if (bulk) scene.CloseBulkBodies(firstObject);
     }
     CNBObject::Delete(scene.positionObject);
     scene.positionObject = nullptr;
     scene.previewPositions.clear();
+    scene.generator.previewPositionsAsked = 0;
     scene.options.physicsActive = generalPhysics;
+    TellRun(scene, generatorType, asked, held, made);
 }
 
 // ---------------------------------------------------------------------------
@@ -268,10 +316,14 @@ void CScene::GenerateObjects(int type, int mode)
     if (mode == kGeneratorClear) {
         DestroyPreviewObjects(*this);
         previewPositions.clear();
+        generator.previewPositionsAsked = 0;
         platform::GiveBackFreeMemory();  // what the previews held
         return;
     }
-    if (mode == kGeneratorPreview) previewPositions.clear();
+    if (mode == kGeneratorPreview) {
+        previewPositions.clear();
+        generator.previewPositionsAsked = 0;
+    }
     if (!world || !world->currentBlockType) return;
 
     const PrototypeMeasures measures = MeasurePrototype(*world->currentBlockType, options.previewScale);
@@ -281,11 +333,11 @@ void CScene::GenerateObjects(int type, int mode)
         const bool colourful = (type == kGenerateDirectLine && generator.lineColorful) ||
                                (type == kGenerateCircle && generator.circleColorful) ||
                                (type == kGenerateSpline && generator.splineColorful);
-        CreateFromPreviews(*this, colourful);
+        CreateFromPreviews(*this, colourful, type);
         return;
     }
     if (mode == kGeneratorCreate && !previewPositions.empty()) {
-        CreateFromPositions(*this);
+        CreateFromPositions(*this, type);
         return;
     }
     DestroyPreviewObjects(*this);

@@ -57,7 +57,35 @@ double FieldValue(const FieldSettings& f, int i, int j)
     return 2.0 * sum / f.octaves;
 }
 
-bool Full(const CScene& scene) { return scene.previewPositions.size() >= static_cast<size_t>(kMaxGeneratedObjects); }
+// The positions a column of at most `count` holds: the first at `base`, one
+// every `step` above it, ending before the first one after the bottom that
+// lies above `top` or below 0. The levels climb (or fall) steadily, so past
+// the bottom they leave 0..top at most once, and the end is found by halving
+// rather than by walking a column that may be millions high.
+int64_t ColumnPositions(float base, float step, float top, int64_t count)
+{
+    const auto ends = [&](int64_t k) {
+        const float level = base + static_cast<float>(k) * step;
+        return level > top || level < 0.0f;
+    };
+    if (count <= 1) return std::max<int64_t>(count, 0);
+    if (ends(1)) return 1;
+    int64_t inside = 1;    // a level within the column
+    int64_t after = count; // the end: the first level outside it, or the count
+    while (after - inside > 1) {
+        const int64_t middle = inside + (after - inside) / 2;
+        if (ends(middle)) after = middle;
+        else inside = middle;
+    }
+    return after;
+}
+
+size_t Room(const CScene& scene)
+{
+    const size_t held = scene.previewPositions.size();
+    const size_t limit = static_cast<size_t>(kMaxGeneratedObjects);
+    return held < limit ? limit - held : 0;
+}
 
 }  // namespace
 
@@ -69,6 +97,7 @@ void PreviewPerlinField(CScene& scene, const PrototypeMeasures& measures)
     s.fieldPrototype = scene.world->currentBlockType;
     s.fieldOrigin = scene.cursor3D;
     scene.previewPositions.clear();
+    s.previewPositionsAsked = 0;
     ReloadNoiseWorkingTable();
 
     const FieldSettings f = ReadSettings(s);
@@ -94,21 +123,14 @@ void PreviewPerlinField(CScene& scene, const PrototypeMeasures& measures)
             int staticFlag = 0;
             if (scene.PickByRay(ray, hit, placement, normal, staticFlag)) y = columns ? hit.y : y - hit.y;
 
-            if (!columns) {
-                if (Full(scene)) return;
-                scene.previewPositions.push_back(Vector3{x, y + e.y / 2.0f, z});
-                continue;
-            }
-            const int count = CountOf(top);
-            float level = y + e.y / 2.0f;
-            for (int k = 0; k < count; ++k) {
-                if (k > 0) {
-                    level += e.y;
-                    if (level > top || level < 0.0f) break;
-                }
-                if (Full(scene)) return;
-                scene.previewPositions.push_back(Vector3{x, level, z});
-            }
+            // Past the limit the cells are still measured: the window tells
+            // how many positions the settings asked for.
+            const float bottom = y + e.y / 2.0f;
+            const int64_t positions = columns ? ColumnPositions(bottom, e.y, top, AskedCountOf(top)) : 1;
+            s.previewPositionsAsked += positions;
+            const int64_t kept = std::min<int64_t>(positions, static_cast<int64_t>(Room(scene)));
+            for (int64_t k = 0; k < kept; ++k)
+                scene.previewPositions.push_back(Vector3{x, bottom + static_cast<float>(k) * e.y, z});
         }
     }
 }

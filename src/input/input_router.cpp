@@ -2,12 +2,15 @@
 //   - One pass
 //   - Who takes an event
 //   - Where a pass stops
-//   - What the routed events hold
+//   - Who took the presses
 //   - What a press was aimed at
 #include "input/input_router.h"
 
 #include <algorithm>
+#include <bitset>
 #include <utility>
+
+#include "platform/input/scan_codes.h"
 
 namespace {
 
@@ -28,6 +31,14 @@ bool IsButton(Kind kind) { return kind == Kind::ButtonDown || kind == Kind::Butt
 
 // The way the wheel turned: 1 away from the user, -1 towards.
 int WayOf(const InputEvent& turn) { return turn.dy < 0 ? -1 : 1; }
+
+// Whether the interface's last frame saw the pointer where the event was made.
+bool InterfaceSawPointerAt(const InputEvent& event)
+{
+    double x = 0.0, y = 0.0;
+    return event.pointerKnown && platform::InterfacePointer(&x, &y) &&
+           static_cast<float>(event.x) == static_cast<float>(x) && static_cast<float>(event.y) == static_cast<float>(y);
+}
 
 // What the interface was given so far in one pass: Dear ImGui 1.86 sees one
 // state of each key and button per frame, at one pointer position, and the
@@ -106,7 +117,7 @@ void InputRouter::Route(const ProgramInput& program)
     if (platform::InputLogGeneration() != logGeneration_) {
         // A new window: nothing the old one held is held here.
         logGeneration_ = platform::InputLogGeneration();
-        ForgetHeld();
+        ForgetPresses();
     }
     // The interface's last frame speaks for what is shown only when it was
     // drawn for it: the front end's text field, still active as a world it
@@ -119,9 +130,7 @@ void InputRouter::Route(const ProgramInput& program)
     InterfaceFrameSoFar frame;
     // A drag the interface follows may have begun passes ago: its release
     // still waits for the frame that shows its last move.
-    for (int button = 0; button < kButtons; ++button)
-        frame.buttonHeld = frame.buttonHeld || (buttonDown_[button] && buttonFed_[button]);
-    FedPointer framePointer = shownPointer_;
+    for (const bool fed : buttonFed_) frame.buttonHeld = frame.buttonHeld || fed;
     size_t taken = 0;
     for (const InputEvent& event : platform::PendingInputEvents()) {
         RoutedEvent routed = Decide(event, program);
@@ -133,14 +142,11 @@ void InputRouter::Route(const ProgramInput& program)
         // interface takes waits for a frame that has shown the pointer
         // where the click was made.
         if (fed && routed.owner == InputOwner::Interface && event.kind == Kind::ButtonDown && event.pointerKnown &&
-            !shownPointer_.At(event)) {
-            if (!framePointer.At(event)) {
-                InputEvent move = event;
-                move.kind = Kind::Motion;
-                move.button = -1;
-                interfaceEvents_.push_back(move);
-                framePointer.Follow(move);
-            }
+            !InterfaceSawPointerAt(event)) {
+            InputEvent move = event;
+            move.kind = Kind::Motion;
+            move.button = -1;
+            interfaceEvents_.push_back(move);
             break;
         }
         Follow(routed, fed);
@@ -148,13 +154,12 @@ void InputRouter::Route(const ProgramInput& program)
         ++taken;
         if (fed) {
             interfaceEvents_.push_back(event);
-            framePointer.Follow(event);
-            frame.Note(routed, IsKey(event.kind) && platform::InterfaceEditKey(event.scancode, routed.ctrl || superHeld_));
+            frame.Note(routed, IsKey(event.kind) && platform::InterfaceEditKey(event.scancode,
+                                                                                routed.ctrl || event.held.super));
         }
         if (MayChangeOwners(routed, program, fed)) break;
     }
     platform::TakeInputEvents(taken);
-    shownPointer_ = framePointer;
 }
 
 // ---------------------------------------------------------------------------
@@ -177,9 +182,9 @@ RoutedEvent InputRouter::Decide(const InputEvent& event, const ProgramInput& pro
     case Kind::KeyUp: {
         // A release goes where its press went.
         const int key = event.scancode;
-        routed.owner = key >= 0 && key < kKeys && keyDown_[key] ? keyOwner_[key]
-                       : keysToInterface                         ? InputOwner::Interface
-                                                                 : InputOwner::Program;
+        routed.owner = key >= 0 && key < kKeys && keyOwner_[key].routed ? keyOwner_[key].owner
+                       : keysToInterface                                 ? InputOwner::Interface
+                                                                         : InputOwner::Program;
         break;
     }
     case Kind::Text: routed.owner = keysToInterface ? InputOwner::Interface : InputOwner::Program; break;
@@ -189,15 +194,18 @@ RoutedEvent InputRouter::Decide(const InputEvent& event, const ProgramInput& pro
         break;
     case Kind::ButtonUp:
         routed.code = kMouseButton0 + event.button;
-        routed.owner = event.button >= 0 && event.button < kButtons && buttonDown_[event.button]
-                           ? buttonOwner_[event.button]
+        routed.owner = event.button >= 0 && event.button < kButtons && buttonOwner_[event.button].routed
+                           ? buttonOwner_[event.button].owner
                            : PointerOwner(event, program);
         break;
     case Kind::Motion:
         // The moves of a drag follow the press that began it.
         routed.owner = PointerOwner(event, program);
-        for (int button = 0; button < kButtons; ++button)
-            if (buttonDown_[button] && buttonOwner_[button] != InputOwner::Nobody) routed.owner = buttonOwner_[button];
+        for (int button = 0; button < kButtons; ++button) {
+            const PressOwner& press = buttonOwner_[button];
+            if (event.buttons.test(static_cast<size_t>(button)) && press.routed && press.owner != InputOwner::Nobody)
+                routed.owner = press.owner;
+        }
         break;
     case Kind::Wheel: routed.owner = PointerOwner(event, program); break;
     case Kind::PointerLeft: routed.owner = InputOwner::Interface; break;
@@ -264,7 +272,8 @@ bool InputRouter::MayChangeOwners(const RoutedEvent& routed, const ProgramInput&
 }
 
 // ---------------------------------------------------------------------------
-// What the routed events hold
+// Who took the presses: what is held is the input layer's, as each event
+// carries it and as the events taken leave it.
 // ---------------------------------------------------------------------------
 void InputRouter::Follow(RoutedEvent& routed, bool fed)
 {
@@ -272,49 +281,42 @@ void InputRouter::Follow(RoutedEvent& routed, bool fed)
     switch (event.kind) {
     case Kind::KeyDown:
     case Kind::KeyUp:
-        if (event.scancode >= 0 && event.scancode < kKeys) {
-            keyDown_[event.scancode] = event.kind == Kind::KeyDown;
-            if (event.kind == Kind::KeyDown) {
-                keyOwner_[event.scancode] = routed.owner;
-                keyDik_[event.scancode] = event.dik;
-            }
-        }
+        if (event.scancode >= 0 && event.scancode < kKeys)
+            keyOwner_[event.scancode] = PressOwner {event.kind == Kind::KeyDown, routed.owner};
         break;
     case Kind::ButtonDown:
     case Kind::ButtonUp:
         if (event.button >= 0 && event.button < kButtons) {
             const bool down = event.kind == Kind::ButtonDown;
-            buttonDown_[event.button] = down;
-            buttonOwner_[event.button] = routed.owner;
+            buttonOwner_[event.button] = PressOwner {down, routed.owner};
             buttonFed_[event.button] = down && fed;
         }
         if (event.kind == Kind::ButtonDown) runs_.NotePress(event, routed.owner != InputOwner::Nobody, pictures_);
         break;
-    case Kind::FocusLost: ForgetHeld(); break;
     default: break;
     }
-    routed.leftButton = buttonDown_[0];
-    const platform::HeldModifiers held = platform::ModifiersOf(keyDown_);
-    routed.ctrl = held.ctrl;
-    routed.shift = held.shift;
-    routed.alt = held.alt;
-    routed.space = held.space;
-    superHeld_ = held.super;
+    routed.leftButton = event.buttons.test(0);
+    routed.ctrl = event.held.ctrl;
+    routed.shift = event.held.shift;
+    routed.alt = event.held.alt;
+    routed.space = event.held.space;
 }
 
-void InputRouter::ForgetHeld()
+void InputRouter::ForgetPresses()
 {
-    std::fill(std::begin(keyDown_), std::end(keyDown_), false);
-    std::fill(std::begin(buttonDown_), std::end(buttonDown_), false);
+    std::fill(std::begin(keyOwner_), std::end(keyOwner_), PressOwner {});
+    std::fill(std::begin(buttonOwner_), std::end(buttonOwner_), PressOwner {});
     std::fill(std::begin(buttonFed_), std::end(buttonFed_), false);
 }
 
 std::vector<InputCode> InputRouter::ProgramHeldKeys() const
 {
+    const std::bitset<platform::kScancodes> down = platform::InputAsTaken().keys;
     std::vector<std::pair<uint8_t, InputCode>> held;
     for (int key = 0; key < kKeys; ++key) {
-        if (!keyDown_[key] || keyOwner_[key] != InputOwner::Program) continue;
-        const uint8_t dik = keyDik_[key];
+        if (!down.test(static_cast<size_t>(key))) continue;
+        if (!keyOwner_[key].routed || keyOwner_[key].owner != InputOwner::Program) continue;
+        const uint8_t dik = dinput::DikFromScancode(key);
         const InputCode code = PressedKeyCodeOf(dik);
         if (code != 0) held.emplace_back(dik, code);
     }
@@ -325,7 +327,7 @@ std::vector<InputCode> InputRouter::ProgramHeldKeys() const
     return codes;
 }
 
-bool InputRouter::ShiftHeld() const { return platform::ModifiersOf(keyDown_).shift; }
+bool InputRouter::ShiftHeld() const { return platform::InputAsTaken().modifiers.shift; }
 
 // ---------------------------------------------------------------------------
 // What a press was aimed at

@@ -100,26 +100,12 @@ public:
     void NoteFramePresented() { pictures_.NoteFramePresented(); }
 
 private:
-    // Where the interface sees the pointer.
-    struct FedPointer {
-        bool known = false;
-        double x = 0.0;
-        double y = 0.0;
-        bool At(const platform::InputEvent& event) const
-        {
-            return known && event.pointerKnown && event.x == x && event.y == y;
-        }
-        void Follow(const platform::InputEvent& event)
-        {
-            using Kind = platform::InputEvent::Kind;
-            if (event.kind == Kind::PointerLeft || event.kind == Kind::FocusLost) known = false;
-            if (event.kind != Kind::Motion && event.kind != Kind::ButtonDown && event.kind != Kind::ButtonUp &&
-                event.kind != Kind::Wheel)
-                return;
-            known = event.pointerKnown;
-            x = event.x;
-            y = event.y;
-        }
+    // Who took the press of a key or button that is down, as the routed
+    // events leave it: its release goes to the same owner. Whether it is
+    // down is the input layer's (platform/input/held_input.h).
+    struct PressOwner {
+        bool routed = false;
+        InputOwner owner = InputOwner::Nobody;
     };
 
     RoutedEvent Decide(const platform::InputEvent& event, const ProgramInput& program) const;
@@ -128,23 +114,19 @@ private:
     bool FedToInterface(const RoutedEvent& routed) const;
     bool MayChangeOwners(const RoutedEvent& routed, const ProgramInput& program, bool fed) const;
     void Follow(RoutedEvent& routed, bool fed);
-    void ForgetHeld();
+    void ForgetPresses();
 
     std::vector<RoutedEvent> events_;
     std::vector<platform::InputEvent> interfaceEvents_;
     bool pointerShown_ = true;
     uint32_t logGeneration_ = 0;
 
-    // What the events routed so far hold, by SDL scancode and button, and
-    // who took each press.
+    // Who took each press, by SDL scancode and button, and whether the
+    // interface saw the press of a button (and so sees its release).
     static constexpr int kKeys = platform::kScancodes;
-    static constexpr int kButtons = 8;
-    bool keyDown_[kKeys] = {};
-    uint8_t keyDik_[kKeys] = {};
-    InputOwner keyOwner_[kKeys] = {};
-    bool superHeld_ = false;
-    bool buttonDown_[kButtons] = {};
-    InputOwner buttonOwner_[kButtons] = {};
+    static constexpr int kButtons = platform::kMouseButtons;
+    PressOwner keyOwner_[kKeys] = {};
+    PressOwner buttonOwner_[kButtons] = {};
     bool buttonFed_[kButtons] = {};
 
     // The interface as its last frame left it, and whether that frame was
@@ -156,6 +138,4 @@ private:
     // press belonged to.
     PresentedPictures pictures_;
     ClickRuns runs_;
-    // Where the interface's last frame saw the pointer.
-    FedPointer shownPointer_;
 };

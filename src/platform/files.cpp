@@ -30,7 +30,7 @@ struct InjectedFaults {
     std::atomic<int> count{0};
     std::atomic<int> error{0};
 };
-InjectedFaults injectedFaults[static_cast<int>(FaultedCall::Read) + 1];
+InjectedFaults injectedFaults[static_cast<int>(FaultedCall::Delete) + 1];
 
 // At each real call of that kind: the error a test wants it to report, or 0.
 int InjectedError(FaultedCall call)
@@ -40,11 +40,20 @@ int InjectedError(FaultedCall call)
     return faults.error.load();
 }
 
-// fsync, with the fault a test may inject after it; 0 or the error.
+// How often a flush that a signal interrupted is asked for again before the
+// interruption counts as its failure: network and FUSE file systems let a
+// signal cut a flush short, and the next try usually goes through.
+constexpr int kSyncTries = 5;
+
+// fsync, with the fault a test may inject after each call; 0 or the error.
 int SyncToDisk(int descriptor, FaultedCall call)
 {
-    if (fsync(descriptor) != 0) return errno != 0 ? errno : EIO;
-    return InjectedError(call);
+    int error = EINTR;
+    for (int tried = 0; tried < kSyncTries && error == EINTR; ++tried) {
+        error = fsync(descriptor) != 0 ? (errno != 0 ? errno : EIO) : 0;
+        if (error == 0) error = InjectedError(call);
+    }
+    return error;
 }
 
 }  // namespace
@@ -125,7 +134,12 @@ bool DirectoryExists(const std::string& path)
 
 bool CreateDirectory(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || DirectoryExists(path); }
 
-bool DeleteFile(const std::string& path, std::string* why) { return unlink(path.c_str()) == 0 || Failed(errno, why); }
+bool DeleteFile(const std::string& path, std::string* why)
+{
+    // A test's fault refuses before anything is removed, as a read-only file system does.
+    if (const int injected = InjectedError(FaultedCall::Delete)) return Failed(injected, why);
+    return unlink(path.c_str()) == 0 || Failed(errno, why);
+}
 
 bool RenameFile(const std::string& from, const std::string& to, std::string* why)
 {
@@ -223,33 +237,38 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, uint64_t 
 
 namespace {
 
-// The answers of a folder's open or flush that mean this program can never
-// flush the folder: the file system does not flush folders (some network and
-// FUSE file systems answer EINVAL to fsync), or the program may write in the
-// folder but not open it (no read permission). The save is then as safe as
-// the system lets it be. Every other error (EIO, ENOSPC, EROFS once an error
-// made the file system read-only, EMFILE, ENOMEM, ...) may mean that the
-// rename never reaches the disk.
-bool FolderCannotBeFlushed(int error)
-{
-    return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == EACCES;
-}
-
 // Flushes the folder that holds `path`: a rename changes the folder, not the
 // file, and until the folder itself reaches the disk a crash may bring the
-// old name (and so the old file) back. 0 or the error.
-int FlushFolderOf(const std::string& path)
+// old name (and so the old file) back. 0 or the error; `neverFlushable` then
+// tells whether the answer means this program can never flush the folder,
+// so that the save is as safe as the system lets it be:
+//  - the folder's open is refused (EACCES): the program may write in the
+//    folder but not open it for reading;
+//  - the flush says the file system does not flush folders (EINVAL, as some
+//    network and FUSE file systems answer, ENOTSUP, EOPNOTSUPP).
+// Every other answer may mean that the rename never reaches the disk: EIO,
+// ENOSPC, EROFS once an error made the file system read-only, EMFILE,
+// ENOMEM, and EACCES from the flush itself (a FUSE or NFS server refusing
+// it), as well as a flush that signals kept interrupting.
+int FlushFolderOf(const std::string& path, bool& neverFlushable)
 {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int error = descriptor < 0 ? (errno != 0 ? errno : EIO) : InjectedError(FaultedCall::FolderOpen);
-    if (error == 0) error = SyncToDisk(descriptor, FaultedCall::FolderSync);
+    if (error != 0) {
+        neverFlushable = error == EACCES;
+    } else {
+        error = SyncToDisk(descriptor, FaultedCall::FolderSync);
+        neverFlushable = error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP;
+    }
     if (descriptor >= 0) close(descriptor);  // read-only: closing it loses nothing
     return error;
 }
 
 }  // namespace
+
+std::string TemporaryPathOf(std::string_view path) { return std::string(path) + ".tmp"; }
 
 AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 
@@ -259,7 +278,7 @@ bool AtomicFileWriter::Open(const std::string& path)
 {
     Abandon();
     path_ = path;
-    temporaryPath_ = path + ".tmp";
+    temporaryPath_ = TemporaryPathOf(path);
     failed_ = inPlace_ = false;
     failure_.clear();
     unflushedFolder_.clear();
@@ -313,8 +332,9 @@ bool AtomicFileWriter::Commit()
     temporaryPath_.clear();
     if (!ok) return false;
     inPlace_ = true;
-    const int error = FlushFolderOf(path_);
-    if (error != 0 && !FolderCannotBeFlushed(error)) return Fail(error);
+    bool neverFlushable = false;
+    const int error = FlushFolderOf(path_, neverFlushable);
+    if (error != 0 && !neverFlushable) return Fail(error);
     if (error != 0) unflushedFolder_ = ErrorText(error);
     return true;
 }

@@ -47,8 +47,9 @@ bool ListDirectory(const std::string& folder, std::vector<DirectoryEntry>& out);
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 bool CreateDirectory(const std::string& path);
-// DeleteFileW: false when the file could not be removed; `why` (when given)
-// then receives the system's words for the reason ("Permission denied").
+// DeleteFileW: false when the file could not be removed (it is then left as
+// it was); `why` (when given) then receives the system's words for the
+// reason ("Permission denied").
 bool DeleteFile(const std::string& path, std::string* why = nullptr);
 // Replaces `to` if it exists (MoveFileEx with MOVEFILE_REPLACE_EXISTING).
 // False when it could not; `why` as for DeleteFile.
@@ -90,6 +91,10 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, uint64_t 
 // holds its errno (it is left alone otherwise).
 size_t ReadFromFile(std::FILE* file, void* to, size_t bytes, int& error);
 
+// The name AtomicFileWriter writes `path` under until it commits:
+// "<path>.tmp". A writer cut off by a crash leaves it behind.
+std::string TemporaryPathOf(std::string_view path);
+
 // Writes a file so that a failure never destroys the file already there: the
 // bytes go to "<path>.tmp", are flushed to disk, and only then renamed over the
 // target; the folder is flushed last, so the new name survives a power cut.
@@ -100,12 +105,14 @@ size_t ReadFromFile(std::FILE* file, void* to, size_t bytes, int& error);
 // When a save counts as made: once the new file is whole, renamed into place,
 // and its folder flushed. A file system that says it does not flush folders
 // (fsync answers EINVAL, ENOTSUP or EOPNOTSUPP) or a folder the program may
-// not open for reading (EACCES) leaves nothing more to do: the save counts,
-// and UnflushedFolderText says why the folder was not flushed, for the
-// caller's log. Any other failure to open or flush the folder fails the save
-// (a file system that went read-only after an error answers EROFS, and the
-// rename may never reach the disk); the new file is then in place but may not
-// outlast a restart (FileInPlace).
+// not open for reading (its open answers EACCES) leaves nothing more to do:
+// the save counts, and UnflushedFolderText says why the folder was not
+// flushed, for the caller's log. Any other failure to open or flush the
+// folder fails the save (a file system that went read-only after an error
+// answers EROFS, a FUSE or NFS server may refuse the flush with EACCES, and
+// the rename may never reach the disk); the new file is then in place but
+// may not outlast a restart (FileInPlace). A flush that a signal interrupts
+// (EINTR) is asked for again a few times before it fails.
 class AtomicFileWriter {
 public:
     AtomicFileWriter() = default;
@@ -159,13 +166,15 @@ private:
 // Test hooks, each at the system call it names: the call is made as always,
 // and then the next `count` calls of that kind report `error` as the system
 // would. A write stops after half of its bytes, as on a full disk; a read
-// after half of what it asked. `count` 0 ends the faults.
+// after half of what it asked; a delete is refused before it removes
+// anything, as on a read-only file system. `count` 0 ends the faults.
 enum class FaultedCall {
     Write,       // AtomicFileWriter::Write
     FileSync,    // the temporary file's flush in Commit
     FolderOpen,  // opening the folder to flush it, after the rename
     FolderSync,  // the folder's flush
     Read,        // ReadFromFile, ReadWholeFile
+    Delete,      // DeleteFile
 };
 void FailNextCalls(FaultedCall call, int count, int error);
 

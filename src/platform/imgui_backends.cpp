@@ -101,18 +101,16 @@ bool FitsOtherwiseNextFrame(const ImGuiWindow& window)
 // ---------------------------------------------------------------------------
 // Feeding a frame the events given. Dear ImGui 1.86 reads each key and
 // button as down or up once per frame, at one pointer position: the events
-// given change each at most once (the router sees to that), so setting them
-// in order leaves the frame with what happened. The pointer and buttons fed
-// stay as they were left until an event changes them.
+// given change each at most once (the router sees to that), so the frame
+// shows what they leave. Keys and modifiers are read from what the events
+// taken leave held (held_input.h), the pointer where the last event given
+// was made (where the last frame showed it, given none); the buttons are
+// those whose press the interface was given.
 // ---------------------------------------------------------------------------
 constexpr int kFedButtons = 5;
 struct Fed {
     bool buttons[kFedButtons] = {};
-    bool pointerKnown = false;
-    bool pointerInWindow = false;
     bool pointerShown = true;
-    double x = 0.0;
-    double y = 0.0;
 };
 Fed fed;
 uint32_t lastFrameAt = 0;  // the time the last frame was made for (TimeGetTime), 0 before the first
@@ -126,25 +124,13 @@ bool AnyFedButton()
 
 static_assert(sizeof(ImGuiIO::KeysDown) == sizeof(bool) * kScancodes && SDL_NUM_SCANCODES == kScancodes);
 
-void UpdateModifiers(ImGuiIO& io)
+void ShowHeldKeys(ImGuiIO& io, const HeldInput& held)
 {
-    const HeldModifiers held = ModifiersOf(io.KeysDown);
-    io.KeyCtrl = held.ctrl;
-    io.KeyShift = held.shift;
-    io.KeyAlt = held.alt;
-    io.KeySuper = held.super;
-}
-
-void MoveFedPointer(const InputEvent& event)
-{
-    if (event.kind == InputEvent::Kind::PointerLeft) {
-        fed.pointerInWindow = false;
-        return;
-    }
-    fed.pointerKnown = event.pointerKnown;
-    fed.pointerInWindow = event.pointerInWindow;
-    fed.x = event.x;
-    fed.y = event.y;
+    for (int key = 0; key < kScancodes; ++key) io.KeysDown[key] = held.keys.test(static_cast<size_t>(key));
+    io.KeyCtrl = held.modifiers.ctrl;
+    io.KeyShift = held.modifiers.shift;
+    io.KeyAlt = held.modifiers.alt;
+    io.KeySuper = held.modifiers.super;
 }
 
 // Esc closes the front-most popup that is no modal dialog (a combo's list),
@@ -162,44 +148,34 @@ void Feed(ImGuiIO& io, const InputEvent& event)
 {
     switch (event.kind) {
     case InputEvent::Kind::Text: io.AddInputCharactersUTF8(event.text); break;
-    case InputEvent::Kind::KeyDown:
-    case InputEvent::Kind::KeyUp:
-        io.KeysDown[event.scancode] = event.kind == InputEvent::Kind::KeyDown;
-        UpdateModifiers(io);
-        CloseTopPopupOnEscape(event);
-        break;
+    case InputEvent::Kind::KeyDown: CloseTopPopupOnEscape(event); break;
     case InputEvent::Kind::ButtonDown:
     case InputEvent::Kind::ButtonUp:
-        if (event.button >= kFedButtons) break;
-        MoveFedPointer(event);
-        fed.buttons[event.button] = event.kind == InputEvent::Kind::ButtonDown;
+        if (event.button < kFedButtons) fed.buttons[event.button] = event.kind == InputEvent::Kind::ButtonDown;
         break;
-    case InputEvent::Kind::Motion:
-    case InputEvent::Kind::PointerLeft: MoveFedPointer(event); break;
-    case InputEvent::Kind::Wheel:
-        MoveFedPointer(event);
-        io.MouseWheel += static_cast<float>(event.dy);
-        break;
-    case InputEvent::Kind::FocusLost:
-        // Keys and buttons released in another window are never reported to this one.
-        for (bool& key : io.KeysDown) key = false;
-        for (bool& button : fed.buttons) button = false;
-        UpdateModifiers(io);
-        break;
-    case InputEvent::Kind::FocusGained: break;
+    case InputEvent::Kind::Wheel: io.MouseWheel += static_cast<float>(event.dy); break;
+    default: break;
     }
+}
+
+// Where the last frame showed the pointer: a frame given no event shows it
+// there again. Read before the SDL back end puts it where SDL last saw it.
+PointerPlace PointerShownLast()
+{
+    const ImVec2 shown = ImGui::GetIO().MousePos;
+    return PointerPlace {shown.x > -FLT_MAX && shown.y > -FLT_MAX, true, shown.x, shown.y};
 }
 
 // Where the frame sees the pointer and the buttons. Nowhere while the
 // pointer is held (hidden, it turns the camera) or has left the window
 // without a button held; a click under way is seen through to its release
 // where it was made.
-void PlacePointer(ImGuiIO& io)
+void PlacePointer(ImGuiIO& io, const PointerPlace& pointer)
 {
     const bool nowhere = !fed.pointerShown && !AnyFedButton();
     for (int button = 0; button < kFedButtons; ++button) io.MouseDown[button] = !nowhere && fed.buttons[button];
-    if (!nowhere && fed.pointerKnown && (fed.pointerInWindow || AnyFedButton()))
-        io.MousePos = ImVec2(static_cast<float>(fed.x), static_cast<float>(fed.y));
+    if (!nowhere && pointer.known && (pointer.inWindow || AnyFedButton()))
+        io.MousePos = ImVec2(static_cast<float>(pointer.x), static_cast<float>(pointer.y));
     else
         io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
 }
@@ -280,15 +256,13 @@ std::vector<WindowArea> InterfacePointerAreas()
     return areas;
 }
 
-HeldModifiers ModifiersOf(const bool (&keysDown)[kScancodes])
+bool InterfacePointer(double* x, double* y)
 {
-    HeldModifiers held;
-    held.ctrl = keysDown[SDL_SCANCODE_LCTRL] || keysDown[SDL_SCANCODE_RCTRL];
-    held.shift = keysDown[SDL_SCANCODE_LSHIFT] || keysDown[SDL_SCANCODE_RSHIFT];
-    held.alt = keysDown[SDL_SCANCODE_LALT] || keysDown[SDL_SCANCODE_RALT];
-    held.super = keysDown[SDL_SCANCODE_LGUI] || keysDown[SDL_SCANCODE_RGUI];
-    held.space = keysDown[SDL_SCANCODE_SPACE];
-    return held;
+    if (!ImGui::GetCurrentContext()) return false;
+    const PointerPlace shown = PointerShownLast();
+    *x = shown.x;
+    *y = shown.y;
+    return shown.known;
 }
 
 bool InterfaceEditKey(int scancode, bool ctrlOrSuper)
@@ -354,17 +328,24 @@ void ShutdownImGuiBackEnds()
 
 void NewImGuiFrame(const std::vector<InputEvent>& events, bool pointerShown)
 {
+    if (!ImGui::GetCurrentContext()) return;
+    const PointerPlace shownBefore = PointerShownLast();
     if (!BeginBackEndFrame(FrameTimeFor(events))) return;
     ImGuiIO& io = ImGui::GetIO();
     for (const InputEvent& event : events) Feed(io, event);
+    ShowHeldKeys(io, InputAsTaken());
     fed.pointerShown = pointerShown;
-    PlacePointer(io);
+    PlacePointer(io, events.empty() ? shownBefore : events.back().Pointer());
 }
 
 void NewImGuiFrameAgain()
 {
+    if (!ImGui::GetCurrentContext()) return;
+    const PointerPlace shownBefore = PointerShownLast();
     if (!BeginBackEndFrame(lastFrameAt)) return;
-    PlacePointer(ImGui::GetIO());
+    ImGuiIO& io = ImGui::GetIO();
+    ShowHeldKeys(io, InputAsTaken());
+    PlacePointer(io, shownBefore);
 }
 
 void RenderImGuiDrawData(gpu::Context* context)

@@ -26,8 +26,11 @@ void ShutdownImGuiBackEnds();
 // The frame is laid out in the back buffer, at the chosen mode's size. It
 // sees the input events given, in order, and nothing else: the caller (the
 // input router) has given it no more than Dear ImGui 1.86 can see in one
-// frame. `pointerShown` false: an exclusive mouse holds the pointer, which
-// then points at nothing (a click already under way is seen to its release).
+// frame, and taken them from the input log. It shows the keys and modifiers
+// as the events taken leave them (held_input.h), and the pointer where the
+// last event given was made (where the last frame showed it, given none).
+// `pointerShown` false: an exclusive mouse holds the pointer, which then
+// points at nothing (a click already under way is seen to its release).
 // Dear ImGui's clock reads the time of the last event given (now without
 // one), so what it times itself (a double click) is timed as it was done.
 void NewImGuiFrame(const std::vector<InputEvent>& events, bool pointerShown);
@@ -66,17 +69,9 @@ struct WindowArea {
     bool operator==(const WindowArea&) const = default;
 };
 std::vector<WindowArea> InterfacePointerAreas();
-// The modifiers a set of held keys makes, the keys given by SDL scancode:
-// the one reading of them for the interface and the router alike.
-constexpr int kScancodes = 512;
-struct HeldModifiers {
-    bool ctrl = false;
-    bool shift = false;
-    bool alt = false;
-    bool super = false;  // a Windows or Command key
-    bool space = false;
-};
-HeldModifiers ModifiersOf(const bool (&keysDown)[kScancodes]);
+// Where the interface's last frame saw the pointer (back-buffer pixels);
+// false when it saw it nowhere.
+bool InterfacePointer(double* x, double* y);
 // True for a key whose press a text field acts on: the key map's keys, and
 // its letters only with Ctrl or Super (select all, copy, paste, undo...).
 bool InterfaceEditKey(int scancode, bool ctrlOrSuper);

@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/input/input_log.h"
+#include "platform/text.h"
 #include "platform/window.h"
 #include "platform/window_internal.h"
 
@@ -79,15 +80,19 @@ bool ShowSdlBox(const std::string& text, const std::string& caption, unsigned ki
 int ShowMessageBox(const std::string& text, const std::string& caption, unsigned kind)
 {
     lastText = text;
+    // The box takes its width from its longest line and never wraps: a long
+    // line, such as one that names a long world, would reach past both
+    // edges of the screen.
+    const std::string lines = WrapText(text);
     std::string failure = suppressed ? "suppressed" : "no display";
     int pressed = -1;
     bool shown = false;
     const uint32_t shownAt = TimeGetTime();
     if (standIn) {
-        pressed = standIn(text, kind);
+        pressed = standIn(lines, kind);
         shown = true;
     } else {
-        shown = !suppressed && DisplayAvailable() && ShowSdlBox(text, caption, kind, pressed, failure);
+        shown = !suppressed && DisplayAvailable() && ShowSdlBox(lines, caption, kind, pressed, failure);
     }
     if (shown) {
         // A box is modal, but under X11 the main window behind it stays
@@ -95,8 +100,9 @@ int ShowMessageBox(const std::string& text, const std::string& caption, unsigned
         // the box, takes clicks and sees the mouse move, and all of it waits
         // to be drained until the box is gone. The user was answering the
         // box alone (Windows disables a box's owner for that time), so what
-        // was done meanwhile is dropped, and only that.
-        SilenceInputMadeBetween(shownAt, TimeGetTime());
+        // was done meanwhile is dropped, and only that; a key still held as
+        // the box goes acts only once pressed again.
+        NoteMessageBoxAnswered(shownAt, TimeGetTime());
         return pressed == -1 ? NegativeAnswer(kind) : pressed;
     }
 
@@ -106,6 +112,15 @@ int ShowMessageBox(const std::string& text, const std::string& caption, unsigned
 }
 
 void SetMessageBoxFallback(MessageBoxFallback value) { fallback = value; }
+
+void ShowNotice(const std::string& text, const std::string& caption)
+{
+    lastText = text;
+    if (fallback)
+        fallback(text, caption);
+    else
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
 
 void SetMessageBoxesSuppressed(bool value) { suppressed = value; }
 

@@ -3,7 +3,8 @@
 // be shown; otherwise the text goes to stderr and to the fallback the program
 // registered (its log, and a notice in its own window), and a question takes
 // its negative answer. Tests suppress boxes, which takes that second road, so
-// no test ever blocks on a box.
+// no test ever blocks on a box. A box shows the text broken into lines no
+// wider than kMessageColumns (platform/text.h), as it cannot wrap.
 #pragma once
 
 #include <functional>
@@ -31,13 +32,20 @@ int ShowMessageBox(const std::string& text, const std::string& caption, unsigned
 using MessageBoxFallback = void (*)(const std::string& text, const std::string& caption);
 void SetMessageBoxFallback(MessageBoxFallback fallback);
 
+// Tells without a box, for what went wrong in the background while the user
+// plays: the text goes straight to the fallback (the program's own window
+// shows it until a click dismisses it, and nothing waits for that), or to
+// stderr when there is none.
+void ShowNotice(const std::string& text, const std::string& caption);
+
 void SetMessageBoxesSuppressed(bool suppressed);
-// Tests: answers in place of the system's box, as a user who saw it; it may
-// push the events that user makes meanwhile. Empty (the default) shows the
-// system's boxes.
+// Tests: answers in place of the system's box, as a user who saw it (the
+// text as the box shows it, in lines); it may push the events that user
+// makes meanwhile. Empty (the default) shows the system's boxes.
 using MessageBoxStandIn = std::function<int(const std::string& text, unsigned kind)>;
 void SetMessageBoxStandIn(MessageBoxStandIn standIn);
-// The last text shown or suppressed, so tests can check what the user was told.
+// The last text shown, suppressed or handed to the notice, as it was given
+// (before it was broken into lines), so tests can check what the user was told.
 const std::string& LastMessageBoxText();
 
 }  // namespace platform

@@ -31,8 +31,10 @@
 #include "platform/gpu/gl_names.h"
 #include "platform/imgui_backends.h"
 #include "platform/input/event_stamps.h"
+#include "platform/input/held_input.h"
 #include "platform/input/input_events.h"
 #include "platform/message_box.h"
+#include "platform/presented_picture.h"
 #include "platform/window_internal.h"
 
 namespace platform {
@@ -55,11 +57,6 @@ Window* mainWindow = nullptr;
 uint32_t glGeneration = 1;
 bool quitPosted = false;
 int quitCode = 0;
-// The pointer as the drained events left it, in window coordinates.
-bool cursorKnown = false;
-bool cursorLeft = false;  // the pointer went out of the window since
-double cursorX = 0.0;
-double cursorY = 0.0;
 
 // Windows alive now. GPU objects keep a window pointer that may outlive the
 // window at shut-down; every look-up goes through here first.
@@ -258,8 +255,6 @@ Window* CreateMainWindow(const char* title, WindowProc proc, std::string* failur
     ++glGeneration;
     if (!mainWindow) mainWindow = window;
     quitPosted = false;
-    cursorKnown = false;
-    cursorLeft = false;
     StartStampingEvents();
     ::ForgetInputOfEarlierWindows();
     return window;
@@ -300,37 +295,9 @@ void PostQuitMessage(int exitCode)
 
 namespace {
 
-void NoteCursor(int windowX, int windowY)
-{
-    if (!mainWindow) return;
-    cursorX = windowX;
-    cursorY = windowY;
-    cursorKnown = true;
-    int width = 0, height = 0;
-    SDL_GetWindowSize(mainWindow->sdl, &width, &height);
-    if (windowX >= 0 && windowY >= 0 && windowX < width && windowY < height) cursorLeft = false;
-}
-
 void HandleEvent(const SDL_Event& event)
 {
-    // The pointer first, so the input log records each event where the
-    // pointer was when it happened: where the X server had it, which SDL
-    // does not know for a click made while it held the mouse.
-    const EventStamp stamp = StampOf(event);
-    if (stamp.placed) NoteCursor(stamp.x, stamp.y);
-    switch (event.type) {
-    case SDL_MOUSEMOTION:
-        if (!stamp.placed) NoteCursor(event.motion.x, event.motion.y);
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        if (!stamp.placed) NoteCursor(event.button.x, event.button.y);
-        break;
-    case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_LEAVE) cursorLeft = true;
-        break;
-    default: break;
-    }
+    // The input layer keeps where the pointer is and what is held.
     ::DispatchEventToInput(event);
 
     // Closing is the program's decision, never Dear ImGui's.
@@ -448,17 +415,14 @@ bool GetBackBufferSize(Window* window, int* width, int* height)
     return true;
 }
 
-// The picture is stretched over the whole window, so a window position scales
-// to the back buffer by the two sizes' ratio on each axis.
+// Through the rectangle the swap chain presents the picture in.
 bool PointerInBackBuffer(double* x, double* y, bool* inWindow)
 {
-    if (!cursorKnown || !mainWindow) return false;
-    int windowWidth = 0, windowHeight = 0, width = 0, height = 0;
-    SDL_GetWindowSize(mainWindow->sdl, &windowWidth, &windowHeight);
-    if (!GetBackBufferSize(mainWindow, &width, &height) || windowWidth <= 0 || windowHeight <= 0) return false;
-    *x = cursorX * width / windowWidth;
-    *y = cursorY * height / windowHeight;
-    if (inWindow) *inWindow = !cursorLeft;
+    double cursorX = 0.0, cursorY = 0.0;
+    bool cursorInWindow = false;
+    if (!PointerInWindowCoordinates(&cursorX, &cursorY, &cursorInWindow) || !mainWindow) return false;
+    if (!WindowPointInBackBuffer(mainWindow, cursorX, cursorY, x, y)) return false;
+    if (inWindow) *inWindow = cursorInWindow;
     return true;
 }
 

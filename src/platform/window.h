@@ -127,9 +127,10 @@ void ShowMainWindow(Window* window, bool show);
 // GetCursorPos + ScreenToClient: the last cursor position the drained events
 // told (where the X server had the pointer as it made each one, or else
 // where SDL saw it), in pixels of the back buffer the program draws: the picture
-// is scaled to whatever size the window has (full screen at another mode,
-// a window resized by the system), and the pointer with it. False until the
-// pump has seen one.
+// is scaled with its shape kept to whatever size the window has (full screen
+// at another mode, a window resized by the system), and the pointer with it;
+// over a bar beside the picture it lies outside the back buffer. False until
+// the pump has seen one.
 bool GetCursorClientPosition(int* x, int* y);
 
 // Paints the whole client area with one colour and shows it (BeginPaint with

@@ -90,7 +90,10 @@ void PushMouseButtonEvent(Window* window, int button, bool down, int x, int y)
     SDL_Event event {};
     event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     event.button.windowID = WindowIdOf(window);
-    event.button.button = static_cast<Uint8>(button == 0 ? SDL_BUTTON_LEFT : button == 1 ? SDL_BUTTON_RIGHT : SDL_BUTTON_MIDDLE);
+    event.button.button = static_cast<Uint8>(button == 0   ? SDL_BUTTON_LEFT
+                                             : button == 1 ? SDL_BUTTON_RIGHT
+                                             : button == 2 ? SDL_BUTTON_MIDDLE
+                                                           : button + 1);
     event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.button.clicks = 1;
     event.button.x = x;
@@ -136,9 +139,9 @@ void PushMouseMotionEvent(Window* window, int x, int y, int dx, int dy)
 #if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 
-// SDL's keycodes under a server whose keys are numbered as the kernel's are
-// the scancode's neighbours; these events need only be the same for a key.
-unsigned ServerKeycodeOf(SDL_Scancode scancode) { return static_cast<unsigned>(scancode) + 8; }
+// The server numbers keys its own way; these events need only give each key
+// one number, at 8 and above as a server's are.
+unsigned ServerKeycodeOfScancode(SDL_Scancode scancode) { return static_cast<unsigned>(scancode) + 8; }
 
 // Hands the X event over as SDL does: the window's stamping reads it as it
 // is queued, and nothing else keeps it.
@@ -164,21 +167,32 @@ bool PushServerKeyEvent(Window* window, int virtualKey, bool down, uint32_t serv
     XEvent event {};
     event.xkey.type = down ? KeyPress : KeyRelease;
     event.xkey.time = serverTime;
-    event.xkey.keycode = ServerKeycodeOf(made.key.keysym.scancode);
+    event.xkey.keycode = ServerKeycodeOfScancode(made.key.keysym.scancode);
     event.xkey.same_screen = False;  // a key says nothing of the pointer here
     HandOver(event);
     return SDL_PushEvent(&made) == 1;
 }
 
-bool PushServerKeymap(Window*, std::initializer_list<int> virtualKeysDown)
+unsigned ServerKeycodeOf(int virtualKey)
+{
+    const SDL_Keycode key = KeyOfVirtualKey(virtualKey);
+    return key == SDLK_UNKNOWN ? 0 : ServerKeycodeOfScancode(SDL_GetScancodeFromKey(key));
+}
+
+void PushServerFocusIn(Window*)
+{
+    XEvent event {};
+    event.xfocus.type = FocusIn;
+    HandOver(event);
+}
+
+bool PushServerKeymap(Window*, const std::vector<int>& virtualKeysDown)
 {
     XEvent event {};
     event.xkeymap.type = KeymapNotify;
     for (const int virtualKey : virtualKeysDown) {
-        const SDL_Keycode key = KeyOfVirtualKey(virtualKey);
-        if (key == SDLK_UNKNOWN) return false;
-        const unsigned keycode = ServerKeycodeOf(SDL_GetScancodeFromKey(key));
-        if (keycode >= 256) return false;
+        const unsigned keycode = ServerKeycodeOf(virtualKey);
+        if (keycode == 0 || keycode >= 256) return false;
         event.xkeymap.key_vector[keycode / 8] = static_cast<char>(event.xkeymap.key_vector[keycode / 8] | (1 << (keycode % 8)));
     }
     HandOver(event);
@@ -199,9 +213,9 @@ void PushServerButtonEvent(Window* window, int button, bool down, uint32_t serve
     PushMouseButtonEvent(window, button, down, sdlX, sdlY);
 }
 
-void PushServerPointerMove(Window* window, uint32_t serverTime, int x, int y, bool sdlMoves)
+void PushServerPointerMove(Window* window, uint32_t serverTime, int x, int y, bool sdlMoves, int sdlX, int sdlY)
 {
-    if (sdlMoves) PushMouseMotionEvent(window, x, y);
+    if (sdlMoves) PushMouseMotionEvent(window, sdlX, sdlY);
     XIDeviceEvent move {};
     move.type = GenericEvent;
     move.evtype = XI_Motion;

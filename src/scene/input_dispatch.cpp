@@ -298,19 +298,23 @@ void RunHeldKeys(CGame& game, CScene& scene, const std::vector<InputCode>& held,
     }
 }
 
-// Mouse motion on one axis: turn the viewer, then drag or select.
+// Mouse motion on one axis: turn the viewer, then drag or select. Motion is
+// a distance the hand moved, not a speed: it turns the view by the turn
+// factor per unit whatever the frame rate, at once or, with the smooth
+// camera, eased in over the next frames.
 void TurnOrSelect(CScene& scene, float amount, int32_t keyPlus, int32_t keyMinus, bool horizontal, bool space,
-                  bool leftHeld, float frameTime)
+                  bool leftHeld)
 {
+    const float turn = scene.options.turnFactor * amount;
     CameraMove move;
     move.time = scene.timing.sceneClock;
     move.key = amount > 0.0f ? keyPlus : keyMinus;
     move.kind = kCameraSmoothOnly;
+    move.turnToMake = std::fabs(turn);
     if (!space) {
         if (scene.FlagOn(kFlagSmoothCamera)) {
             scene.QueueCameraMove(move);
         } else {
-            const float turn = scene.options.turnFactor * amount * frameTime * 50.0f;
             if (horizontal)
                 scene.mainCamera.Yaw(turn);
             else
@@ -377,7 +381,7 @@ public:
 
     // Turns the viewer and picks again (or drags) for the moves, then turns
     // with the wheel. The held modifiers are those of the last move.
-    void Apply(CScene& scene, float frameTime, const bool rotateHeld[3])
+    void Apply(CScene& scene, const bool rotateHeld[3])
     {
         if (!pending_) return;
         pending_ = false;
@@ -386,9 +390,9 @@ public:
         const bool turningBlocked = last_.shift || AnyFlagOn(scene, kDialogFlags) ||
                                     scene.FlagOn(kFlagModelView) || scene.FlagOn(kFlagSceneMenu);
         if (x_ != 0.0f && !turningBlocked)
-            TurnOrSelect(scene, x_, kCameraYawPlus, kCameraYawMinus, true, last_.space, last_.leftButton, frameTime);
+            TurnOrSelect(scene, x_, kCameraYawPlus, kCameraYawMinus, true, last_.space, last_.leftButton);
         if (y_ != 0.0f && !turningBlocked)
-            TurnOrSelect(scene, y_, kCameraPitchPlus, kCameraPitchMinus, false, last_.space, last_.leftButton, frameTime);
+            TurnOrSelect(scene, y_, kCameraPitchPlus, kCameraPitchMinus, false, last_.space, last_.leftButton);
         if (wheel_ != 0.0f) TurnWithWheel(scene, wheel_, rotateHeld);
         x_ = y_ = wheel_ = 0.0f;
     }
@@ -457,7 +461,6 @@ void CGame::DispatchGameInput(bool sceneFollows)
 
     // ---- preparation ----
     for (int32_t& held : passFlags) held = 0;
-    const float frameTime = s.timing.FrameTime();
     if (!s.FlagOn(kFlagSmoothCamera) && !frameInputBegun) s.cameraMoves.clear();
     frameInputBegun = !sceneFollows;
     const uint32_t now = platform::TimeGetTime();
@@ -479,21 +482,21 @@ void CGame::DispatchGameInput(bool sceneFollows)
             moves.Add(routed);
             break;
         case Kind::KeyDown:
-            moves.Apply(s, frameTime, rotateHeld);
+            moves.Apply(s, rotateHeld);
             // While the capture switch is set only Esc gets through, to end it.
             if (routed.code <= 0 || (modalOpen && routed.code != kCodeEscape)) break;
             s.spaceHeld = routed.space ? 1 : 0;
             if (pressedCodes++ < kMaxPressedCodes) RunPressedCode(*this, s, routed.code, routed.ctrl, routed.shift, now);
             break;
         case Kind::ButtonDown:
-            moves.Apply(s, frameTime, rotateHeld);
+            moves.Apply(s, rotateHeld);
             FollowPointer(s, routed.event);
             s.spaceHeld = routed.space ? 1 : 0;
             RunButtonPress(*this, s, routed);
             break;
         case Kind::ButtonUp:
             // The moves of a drag come before the release that ends it.
-            moves.Apply(s, frameTime, rotateHeld);
+            moves.Apply(s, rotateHeld);
             break;
         default: break;
         }
@@ -507,9 +510,11 @@ void CGame::DispatchGameInput(bool sceneFollows)
     if (input->router.ShiftHeld() && !modalOpen) passFlags[kHeldShift] = 1;
 
     // ---- motion and wheel after the last press ----
-    moves.Apply(s, frameTime, rotateHeld);
+    moves.Apply(s, rotateHeld);
     const bool shiftHeld = passFlags[kHeldShift] != 0;
     const int exclusive = !shiftHeld && !WindowKeepsPointerFree(s);
     if (exclusive != (input->mouseExclusive != 0)) input->SetMouseExclusive(exclusive);
     s.spaceHeld = passFlags[kHeldSpace] ? 1 : 0;
+    // Between passes the aim follows the window's pointer.
+    s.pointerKnown = false;
 }

@@ -21,6 +21,7 @@
 #include "world/object_part.h"
 #include "world/polygons_grid.h"
 #include "world/world.h"
+#include "world/world_file.h"
 #include "world/worlds_folder.h"
 
 namespace {
@@ -392,10 +393,9 @@ bool CScene::CreateWorld(int mode, const char* worldFileName, int sceneKind, con
             CopySettingsToWorld();
         } else if (!SaveCurrentWorld(platform::JoinPath(folder, name).c_str())) {
             // The world would live on under a name it cannot be saved as (the
-            // caller leaves it); the file did not exist before, so what part
-            // of it was written goes.
+            // caller leaves it), so a file its save left behind goes too.
             LogCreateWorld("cannot save " + name);
-            platform::DeleteFile(platform::JoinPath(folder, name));
+            RemoveFileOfFailedSave();
             return false;
         }
     }

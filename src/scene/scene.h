@@ -130,7 +130,8 @@ public:
     //    at once through SaveCurrentWorld; a name WorldNameRefusal refuses,
     //    or one already taken by a file in the Worlds folder, fails before
     //    anything is built, an empty name saves nothing, and a first save
-    //    that fails fails (its partial file removed). Kinds other than
+    //    that fails fails, removing a file it left under the name
+    //    (RemoveFileOfFailedSave tells what is left). Kinds other than
     //    blank, tube and landscape fail.
     // Both set the light position from the world's own sun angles.
     bool CreateWorld(int mode, const char* worldFileName, int sceneKind, const BlankSceneParams* blank,
@@ -181,7 +182,9 @@ public:
     // afterwards, once more than kBackupInterval ms have passed, a copy of the
     // world named "<name><month>_<day>_<year>_<hour>_<minute>_<second>.vsk"
     // goes to "Worlds/Backups" when that folder exists, and the time is
-    // recorded again either way.
+    // recorded again either way. What crashes left unfinished of earlier
+    // backups of the world goes first. A backup that fails is told in the
+    // window (ShowNotice), once until a backup works again.
     void BackupWorld();
 
     // ---- frame clock (frame_clock.cpp) ----
@@ -534,6 +537,7 @@ public:
     Vector3 cameraPosition;               // the main camera's position
     uint32_t frameClock = 0;              // timeGetTime of the current frame (ms), set every frame
     uint32_t lastBackupTime = 0;          // 0 until the first frame; written only by BackupWorld
+    bool backupFailureTold = false;       // a failed backup was told, and none has worked since
     // Set once the scene was emptied in place (ClearScene): until the world
     // is saved under its name, or read again, its file holds what was there
     // before, and "Save" asks before it replaces it.
@@ -583,10 +587,10 @@ public:
     float selectedObjectProperties[12] = {};
     uint8_t cursorSpriteShown = 1;  // flag 396: the cursor cross and the cursor marker
     uint8_t spaceHeld = 0;          // Space is held: the aim follows the mouse cursor
-    // Where the pointer was as the input handled so far left it (back-buffer
-    // pixels): the aim through the mouse points there, not where the pointer
-    // went after a click that is handled now. Until the dispatch sets it,
-    // the window's last position.
+    // Where the pointer was as the event the dispatch handles now was made
+    // (back-buffer pixels): the aim through the mouse points there, not
+    // where the pointer went after it. Outside the dispatch, the window's
+    // pointer.
     bool pointerKnown = false;
     int pointerX = 0;
     int pointerY = 0;

@@ -1,8 +1,9 @@
 // The viewer: the main camera walking, flying, jumping and falling from the
 // camera-move records of the input dispatch, kept out of the world geometry
-// by a sphere, and the smooth camera that ramps the same records up and down.
+// by a sphere, and the smooth camera that ramps the same records up and down
+// and eases the mouse's turns in.
 //
-// Index: helpers (ramps, jump term, walking sound) - MoveViewer - smooth
+// Index: helpers (ramps, jump term, walking sound, the smooth turn) - MoveViewer - smooth
 // camera (QueueCameraMove, ApplyCameraMoves) - CollideViewer (broad phase,
 // triangle contacts, merging, applying)
 #include <algorithm>
@@ -100,6 +101,28 @@ void RequestWalkingSound(CScene& scene, bool walking)
     } else if (sound) {
         sound->Paused = 1;
         sound->PlayRequested = 0;
+    }
+}
+
+// The smooth camera makes a share of the turn the mouse still asks for and
+// keeps the rest for later frames. The share is that of an exponential ease
+// whose time constant is the softness setting, so the turn's course through
+// time is the same at any frame rate; a remainder too small to see is made
+// at once, so the turn always ends, and in full.
+void MakeSomeOfTheTurn(CCamera& camera, CameraMove& move, float share)
+{
+    constexpr float kUnseenTurn = 0.001f;  // turning units
+    if (move.turnToMake <= 0.0f) return;
+    float turn = move.turnToMake * share;
+    if (move.turnToMake - turn < kUnseenTurn) turn = move.turnToMake;
+    move.turnToMake -= turn;
+    // Yaw and Pitch turn by -(turn step x amount) degrees.
+    switch (move.key) {
+    case kCameraYawPlus: camera.Yaw(turn); break;
+    case kCameraYawMinus: camera.Yaw(-turn); break;
+    case kCameraPitchPlus: camera.Pitch(turn); break;
+    case kCameraPitchMinus: camera.Pitch(-turn); break;
+    default: break;
     }
 }
 
@@ -269,6 +292,7 @@ void CScene::QueueCameraMove(CameraMove move)
         if (fed.key != move.key) continue;
         fed.ramp = Clamp01(fed.ramp + growth);
         fed.time = timing.sceneClock;
+        fed.turnToMake += move.turnToMake;
         return;
     }
     move.ramp = Clamp01(move.ramp + growth);
@@ -291,7 +315,12 @@ void CScene::ApplyCameraMoves()
     const float shrink = 1000.0f / RampMilliseconds(options.cameraRampTime) * dt;
     const auto feedGap = static_cast<uint32_t>(dt * 1000.0f * 1.8f);
     const uint32_t now = timing.sceneClock;
+    const float turnShare = 1.0f - std::exp(-shrink);
     for (CameraMove& move : cameraMoves) {
+        if (move.key >= kCameraYawPlus && move.key <= kCameraPitchMinus) {
+            MakeSomeOfTheTurn(camera, move, turnShare);
+            continue;
+        }
         if (now - move.time > feedGap) {
             const float ramp = move.ramp - shrink;
             if (ramp < 0.0f) continue;
@@ -299,7 +328,6 @@ void CScene::ApplyCameraMoves()
         }
         const float share = move.ramp > 0.0f ? move.ramp : 0.0f;
         const float m = options.moveFactor * 25.0f * dt * share;
-        const float t = options.turnFactor * 150.0f * dt * share;
         switch (move.key) {
         case kCameraForward: camera.MoveForward(m); break;
         case kCameraBackward: camera.MoveForward(-m); break;
@@ -307,11 +335,6 @@ void CScene::ApplyCameraMoves()
         case kCameraSidewaysBack: camera.MoveSideways(-m); break;
         case kCameraLower: camera.position.y -= m * camera.moveStep; break;
         case kCameraRaise: camera.position.y += m * camera.moveStep; break;
-        // Yaw and Pitch turn by -(turn step x amount) degrees.
-        case kCameraYawPlus: camera.Yaw(t); break;
-        case kCameraYawMinus: camera.Yaw(-t); break;
-        case kCameraPitchPlus: camera.Pitch(t); break;
-        case kCameraPitchMinus: camera.Pitch(-t); break;
         default: break;
         }
     }

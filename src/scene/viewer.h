@@ -2,6 +2,8 @@
 // the viewer, consumed by CScene::MoveViewer (direct path) or ramped up and
 // down by the smooth camera (CScene::QueueCameraMove, ApplyCameraMoves).
 // The viewer operations themselves are CScene members (viewer.cpp).
+// Moves are speeds, scaled by the frame time; the mouse's turns are
+// distances, the same at any frame rate.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,9 @@ struct CameraMove {
     int32_t key = 0;             // smooth-camera motion code and the record's identity
     int32_t kind = 0;            // direct-path motion code, kCameraSmoothOnly for none
     int32_t keepSelection = 0;   // low byte 0: re-select under the cursor after the move
+    // Turning units the mouse's motion has asked of a turning record (keys
+    // 7 to 10) and the smooth camera has not made yet.
+    float turnToMake = 0.0f;
 };
 
 // Radius of the sphere that keeps the viewer out of world geometry.

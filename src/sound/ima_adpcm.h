@@ -19,8 +19,9 @@ struct DecodedImaAdpcm {
 };
 
 // Decodes `bytes` of data in the blocks `ima` describes (encoding ImaAdpcm):
-// the frames of every whole block, then those a last block cut short still
-// holds, as sox and libsndfile decode such a block. False, with `problem`
-// set, when the decoded samples would not fit in 4 GB or in memory.
+// the frames of every whole block, then only those a last block cut short
+// still holds, as sox decodes such a block (libsndfile instead pads it to a
+// whole block of frames, which the file's bytes never held). False, with
+// `problem` set, when the decoded samples would not fit in 4 GB or in memory.
 bool DecodeImaAdpcm(const WaveSamplesFormat& ima, const uint8_t* data, uint32_t bytes, DecodedImaAdpcm& out,
                     std::string& problem);

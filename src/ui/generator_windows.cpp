@@ -5,7 +5,9 @@
 //
 // The windows only edit the generator settings and call the generators:
 // every change of a shape setting previews again at once, "Generate" and
-// "Create" turn the preview into objects.
+// "Create" turn the preview into objects. By or under them each tab tells how
+// many objects that will make, or made, of how many the settings asked for:
+// one run makes at most kMaxGeneratedObjects.
 //
 // Index: widgets - "Generate Objects" tabs (direct line, circle, spline,
 // Perlin) - "Generate Objects" - "Auto Scene Geenrator"
@@ -13,6 +15,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "generation/noise.h"
 #include "scene/scene.h"
@@ -78,6 +81,35 @@ void PreviewAgain(CScene& scene, int type)
     scene.Flag(kFlagGeneratorPreview) = 1;
 }
 
+// A count that is never negative, 250000 as "250,000".
+std::string Grouped(int64_t count)
+{
+    std::string digits = std::to_string(count);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
+    return digits;
+}
+
+// "12 objects (at most 100,000 per Generate)", or for a run the limit cut
+// short "100,000 of 250,000, the most per Generate".
+std::string CountAndLimit(const GeneratedCount& count, const char* button)
+{
+    if (count.asked > count.made) return Grouped(count.made) + " of " + Grouped(count.asked) + ", the most per " + button;
+    return Grouped(count.made) + (count.made == 1 ? " object" : " objects") + " (at most " +
+           Grouped(kMaxGeneratedObjects) + " per " + button + ")";
+}
+
+// One line by the tab's "Generate" (`button`): how many objects it will
+// make, or else how many it made for this tab last, and the limit of one
+// run. One line only: the tallest tab fills the window's height.
+void GenerateCounts(const CScene& scene, int type, const char* button)
+{
+    const GeneratedCount pending = PendingGenerate(scene);
+    const ObjectGeneratorSettings& g = scene.generator;
+    if (pending.made > 0) ImGui::Text("Makes %s.", CountAndLimit(pending, button).c_str());
+    else if (g.lastGenerateType == type) ImGui::Text("Made %s.", CountAndLimit(g.lastGenerate, button).c_str());
+    else ImGui::Text("At most %s objects per %s.", Grouped(kMaxGeneratedObjects).c_str(), button);
+}
+
 void GenerateButton(CScene& scene, int type)
 {
     if (!ImGui::Button("Generate")) return;
@@ -114,6 +146,8 @@ void DrawDirectLineTab(CScene& scene)
     changed |= CheckboxByte("Dynamic Orientation", g.lineDynamicOrientation);
     if (changed) PreviewAgain(scene, kGenerateDirectLine);
     GenerateButton(scene, kGenerateDirectLine);
+    ImGui::SameLine();
+    GenerateCounts(scene, kGenerateDirectLine, "Generate");
 }
 
 void DrawCircleTab(CScene& scene)
@@ -139,6 +173,8 @@ void DrawCircleTab(CScene& scene)
     changed |= CheckboxByte("Dynamic Orientation", g.circleDynamicOrientation);
     if (changed) PreviewAgain(scene, kGenerateCircle);
     GenerateButton(scene, kGenerateCircle);
+    ImGui::SameLine();
+    GenerateCounts(scene, kGenerateCircle, "Generate");
 }
 
 void DrawSplineTab(CScene& scene)
@@ -175,6 +211,7 @@ void DrawSplineTab(CScene& scene)
         g.ReleaseGeneratedSpline();
         scene.GenerateObjects(kGenerateSpline, kGeneratorPreview);
     }
+    GenerateCounts(scene, kGenerateSpline, "Generate");
 }
 
 void DrawPerlinTab(CScene& scene)
@@ -219,6 +256,7 @@ void DrawPerlinTab(CScene& scene)
         g.fieldDirty = 1;
         scene.GenerateObjects(kGeneratePerlin, kGeneratorPreview);
     }
+    GenerateCounts(scene, kGeneratePerlin, "Create");
 }
 
 }  // namespace

@@ -431,6 +431,9 @@ void CMenu::EnterNewWorld()
     if (!game->NewWorld(name.c_str(), sceneType, &blankParams, &tubeParams, &landscapeParams)) {
         Refuse("NewWorldScreen", "The world " + fileName + " could not be made and saved in the Worlds folder" +
                                      WorldFileReason() + ".");
+        // A file the failed save left and could not remove is in the folder:
+        // the list shows it, as it shows every world file there.
+        if (platform::FileExists(platform::ResolveFileName(WorldsFolder(), fileName))) game->AddWorldName(fileName);
         return;
     }
     // The file name, so that "Continue" on the main menu finds the world again.

@@ -2,10 +2,10 @@
 
 #include <imgui.h>
 
-#include <algorithm>
 #include <deque>
 
 #include "platform/message_box.h"
+#include "platform/text.h"
 #include "shell/log.h"
 #include "ui/editor_widgets.h"
 #include "world/world_file.h"
@@ -40,7 +40,8 @@ std::string WorldFileReason()
 void QueueNotice(const std::string& text, const std::string& caption)
 {
     WriteLog("Shown in the window, no message box: " + text);
-    notices.push_back(Notice{text, caption});
+    // In the lines a message box would show it in.
+    notices.push_back(Notice{platform::WrapText(text), caption});
 }
 
 void DrawNotices()
@@ -60,7 +61,9 @@ void DrawNotices()
                                 ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                                     ImGuiWindowFlags_NoMove))
         return;
-    ImGui::PushTextWrapPos(std::min(560.0f, viewport->Size.x * 0.8f));
+    // The lines come wrapped; Dear ImGui breaks them again only where the
+    // window is too narrow for them.
+    ImGui::PushTextWrapPos(viewport->Size.x * 0.9f);
     ImGui::TextUnformatted(notice.text.c_str());
     ImGui::PopTextWrapPos();
     ImGui::Separator();

@@ -13,8 +13,9 @@ void TellRefusal(const std::string& where, const std::string& message);
 // failure came before any file was touched.
 std::string WorldFileReason();
 
-// Logs the message and keeps it to be drawn as a notice; the message box
-// hands over here whatever it could not show (see WinMain).
+// Logs the message and keeps it to be drawn as a notice, in the lines a
+// message box shows it in; the message box hands over here whatever it
+// could not show, and every notice (see WinMain).
 void QueueNotice(const std::string& text, const std::string& caption);
 // Draws the oldest waiting notice, centred, as a modal popup in front of the
 // frame's windows, with its "OK" (or Enter) that dismisses it. Inside a Dear

@@ -6,7 +6,7 @@
 //                                     slots, faces, lines, QuickBar, settings, BlockSettings
 //   reading                           WorldReader: the same records in the same order
 //   files                             path resolution, CWorld::SaveWorldFile,
-//                                     CWorld::LoadWorldFile
+//                                     RemoveFileOfFailedSave, CWorld::LoadWorldFile
 //
 // The reader trusts nothing in the file: every count is checked against the
 // bytes left before anything is made for it, every mesh is made from its
@@ -1403,8 +1403,15 @@ std::string AbsoluteWorldPath(const std::string& path)
 }
 
 std::string worldFileProblem;
+// The file the last failed save left under its name (the failure came after
+// the rename), with that failure's reason; empty after any other outcome.
+std::string fileOfFailedSave;
+std::string failureOfFailedSave;
 
 constexpr char kDamaged[] = "the file is damaged";
+constexpr char kFolderNotFlushed[] = "; the file was written, but the folder that holds it could not be flushed to "
+                                     "disk, so ";
+constexpr char kMayNotSurvive[] = "the new file may not survive a restart";
 
 // Records why the file call failed and answers its result, 0.
 int FailWith(const std::string& problem)
@@ -1417,9 +1424,26 @@ int FailWith(const std::string& problem)
 
 const std::string& WorldFileProblem() { return worldFileProblem; }
 
+bool RemoveFileOfFailedSave()
+{
+    if (fileOfFailedSave.empty()) return true;
+    const std::string path = std::exchange(fileOfFailedSave, {});
+    std::string why;
+    if (platform::DeleteFile(path, &why)) {
+        WriteLog("CWorld :: SaveWorldFile() removed " + path + " again, as its save failed");
+        worldFileProblem = failureOfFailedSave + kFolderNotFlushed + "the new file was removed again";
+        return true;
+    }
+    WriteLog("Error: CWorld :: SaveWorldFile() cannot remove " + path + ", whose save failed: " + why);
+    worldFileProblem = failureOfFailedSave + kFolderNotFlushed + kMayNotSurvive + "; it could not be removed (" +
+                       why + "), so it is still there";
+    return false;
+}
+
 int CWorld::SaveWorldFile(const char* path) const
 {
     worldFileProblem.clear();
+    fileOfFailedSave.clear();
     if (!path || !*path) {
         WriteLog("Error: CWorld :: SaveWorldFile() no file name");
         return FailWith("the world has no file name");
@@ -1447,8 +1471,9 @@ int CWorld::SaveWorldFile(const char* path) const
         if (file.FileInPlace()) {
             WriteLog(std::string("Error: CWorld :: SaveWorldFile() wrote ") + target +
                      ", but its folder could not be flushed to disk: " + why);
-            return FailWith(why + "; the file was written, but the folder that holds it could not be flushed to "
-                                  "disk, so the new file may not survive a restart");
+            fileOfFailedSave = target;
+            failureOfFailedSave = why;
+            return FailWith(why + kFolderNotFlushed + kMayNotSurvive);
         }
         WriteLog(std::string("Error: CWorld :: SaveWorldFile() cannot write ") + target + ": " + why);
         return FailWith(why);
@@ -1464,6 +1489,7 @@ int CWorld::SaveWorldFile(const char* path) const
 int CWorld::LoadWorldFile(const char* path)
 {
     worldFileProblem.clear();
+    fileOfFailedSave.clear();
     if (!path) return FailWith(std::strerror(ENOENT));
     worldName = path;
     const std::string source = ResolveWorldPath(path);

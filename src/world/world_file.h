@@ -43,3 +43,12 @@ int ReadWorldBytes(CWorld& world, WorldFileBytes& in);
 // such file or directory"), or that the file is damaged (it is no world file,
 // or stops or goes wrong before its end). Empty after a success.
 const std::string& WorldFileProblem();
+
+// For a world that is not kept after its save failed: removes the file the
+// last CWorld::SaveWorldFile left under its name when it failed after the
+// rename (its folder could not be flushed), and WorldFileProblem then tells
+// what is on disk: that the file was removed again, or that it is still
+// there and why it could not be removed (false). A save that failed before
+// the rename left no file of its own, and one that succeeded is kept: both
+// leave everything as it is.
+bool RemoveFileOfFailedSave();

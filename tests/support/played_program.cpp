@@ -11,6 +11,7 @@
 #include "graphics/driver.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/input/server_queries.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
 #include "platform/window_test_events.h"
@@ -22,6 +23,8 @@
 namespace {
 
 constexpr int kShift = 0x10;
+constexpr int kCtrl = 0x11;
+constexpr int kAlt = 0x12;
 // How far the X server's clock reads from the program's.
 constexpr uint32_t kServerClockAhead = 0x7654321u;
 
@@ -37,6 +40,11 @@ void PlayedProgram::SetUp()
 {
     RunningGameTest::SetUp();
     platform::SetClockSource([this] { return ++clock_; });
+    platform::SetServerKeymapStandIn([this] {
+        platform::ServerKeymap down;
+        for (const int key : serverKeys_) down.set(platform::ServerKeycodeOf(key));
+        return down;
+    });
     // What no box may show here is told in the program's window, as in a run.
     platform::SetMessageBoxesSuppressed(true);
     platform::SetMessageBoxFallback(QueueNotice);
@@ -59,6 +67,8 @@ void PlayedProgram::TearDown()
     Menu = nullptr;
     menu_.ReleaseResources();
     input_.ReleaseDevices();
+    platform::SetMessageBoxStandIn({});
+    platform::SetServerKeymapStandIn({});
     platform::SetMessageBoxFallback(nullptr);
     ForgetNotices();
     RunningGameTest::TearDown();
@@ -67,6 +77,10 @@ void PlayedProgram::TearDown()
 void PlayedProgram::Pass(int passes)
 {
     for (int pass = 0; pass < passes; ++pass) {
+        // What the server kept while a box showed comes first.
+        std::vector<std::function<void()>> kept;
+        kept.swap(serverQueue_);
+        for (const auto& handOver : kept) handOver();
         int code = 0;
         platform::PumpMessages(&code);
         input_.PollKeyboard();
@@ -126,29 +140,102 @@ void PlayedProgram::Wheel(int notches) { platform::PushMouseWheelEvent(gpu().Win
 
 void PlayedProgram::Focus(bool gained) { platform::PushFocusEvent(gpu().Window(), gained); }
 
-void PlayedProgram::ServerKey(int virtualKey, bool down, bool sdlSawItDown)
+void PlayedProgram::HandOver(std::function<void()> handOver)
 {
-    ASSERT_TRUE(platform::PushServerKeyEvent(gpu().Window(), virtualKey, down, clock_ + kServerClockAhead, sdlSawItDown));
+    if (boxShows_)
+        serverQueue_.push_back(std::move(handOver));
+    else
+        handOver();
 }
 
-void PlayedProgram::ServerKeymap(std::initializer_list<int> virtualKeysDown)
+void PlayedProgram::ServerKey(int virtualKey, bool down, const char* typed)
 {
-    ASSERT_TRUE(platform::PushServerKeymap(gpu().Window(), virtualKeysDown));
+    KeyMadeAt(clock_ + kServerClockAhead, virtualKey, down, typed);
 }
 
-void PlayedProgram::ServerClick(const ImVec2& at, const ImVec2& sdlAt)
+// 0 is X's "no time" (CurrentTime).
+void PlayedProgram::SentKey(int virtualKey, bool down, const char* typed) { KeyMadeAt(0, virtualKey, down, typed); }
+
+void PlayedProgram::KeyMadeAt(uint32_t made, int virtualKey, bool down, const char* typed)
+{
+    if (down)
+        serverKeys_.insert(virtualKey);
+    else
+        serverKeys_.erase(virtualKey);
+    if (!windowHasKeyboard_) return;
+    HandOver([this, virtualKey, down, made, text = std::string(typed)] {
+        const bool sdlSawItDown = sdlKeys_.count(virtualKey) != 0;
+        if (down)
+            sdlKeys_.insert(virtualKey);
+        else
+            sdlKeys_.erase(virtualKey);
+        EXPECT_TRUE(platform::PushServerKeyEvent(gpu().Window(), virtualKey, down, made, down && sdlSawItDown));
+        if (down && !text.empty()) platform::PushTextInputEvent(gpu().Window(), text.c_str());
+    });
+}
+
+void PlayedProgram::ServerFocus(bool gained)
+{
+    windowHasKeyboard_ = gained;
+    HandOver([this, gained] {
+        if (!gained) {
+            for (const int key : sdlKeys_) KeyUp(key);
+            sdlKeys_.clear();
+            Focus(false);
+            return;
+        }
+        platform::PushServerFocusIn(gpu().Window());
+        Focus(true);
+        for (const int key : serverKeys_) {
+            const bool modifier = key == kShift || key == kCtrl || key == kAlt;
+            if (modifier && sdlKeys_.insert(key).second) KeyDown(key);
+        }
+        for (auto key = sdlKeys_.begin(); key != sdlKeys_.end();) {
+            if (serverKeys_.count(*key)) {
+                ++key;
+                continue;
+            }
+            KeyUp(*key);
+            key = sdlKeys_.erase(key);
+        }
+        EXPECT_TRUE(platform::PushServerKeymap(gpu().Window(), std::vector<int>(serverKeys_.begin(), serverKeys_.end())));
+    });
+}
+
+void PlayedProgram::AnswerBoxes(std::function<int()> whileShown)
+{
+    if (!whileShown) {
+        platform::SetMessageBoxStandIn({});
+        return;
+    }
+    platform::SetMessageBoxStandIn([this, whileShown](const std::string&, unsigned) {
+        boxShows_ = true;
+        const int answer = whileShown();
+        boxShows_ = false;
+        return answer;
+    });
+}
+
+void PlayedProgram::ServerClick(const ImVec2& at, const ImVec2& sdlAt, uint32_t madeAgo)
 {
     const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
     const int sdlX = static_cast<int>(sdlAt.x), sdlY = static_cast<int>(sdlAt.y);
-    platform::PushServerButtonEvent(gpu().Window(), 0, true, clock_ + kServerClockAhead, x, y, sdlX, sdlY);
-    platform::PushServerButtonEvent(gpu().Window(), 0, false, clock_ + kServerClockAhead, x, y, sdlX, sdlY);
+    const uint32_t made = clock_ - madeAgo + kServerClockAhead;
+    HandOver([=, this] {
+        platform::PushServerButtonEvent(gpu().Window(), 0, true, made, x, y, sdlX, sdlY);
+        platform::PushServerButtonEvent(gpu().Window(), 0, false, made, x, y, sdlX, sdlY);
+    });
 }
 
-void PlayedProgram::ServerMove(const ImVec2& at, bool sdlMoves)
+void PlayedProgram::ServerMove(const ImVec2& at, bool sdlMoves, std::optional<ImVec2> sdlAt)
 {
     if (sdlMoves) pointer_ = at;
-    platform::PushServerPointerMove(gpu().Window(), clock_ + kServerClockAhead, static_cast<int>(at.x),
-                                    static_cast<int>(at.y), sdlMoves);
+    const ImVec2 sdlPlace = sdlAt.value_or(at);
+    const uint32_t made = clock_ + kServerClockAhead;
+    HandOver([=, this] {
+        platform::PushServerPointerMove(gpu().Window(), made, static_cast<int>(at.x), static_cast<int>(at.y), sdlMoves,
+                                        static_cast<int>(sdlPlace.x), static_cast<int>(sdlPlace.y));
+    });
 }
 
 void PlayedProgram::Click(const ImVec2& at)

@@ -17,7 +17,10 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "input/input.h"
 #include "support/imgui_test_frame.h"
@@ -69,16 +72,34 @@ protected:
 
     // Events as an X server makes them and SDL hands them over (see
     // platform/window_test_events.h), made now by the server's clock, which
-    // reads far from the program's. A key-down SDL makes of a press carries
-    // SDL's repeat flag, set when SDL saw the key go down before.
-    void ServerKey(int virtualKey, bool down, bool sdlSawItDown = false);
-    // The keys down as the window gets the focus back.
-    void ServerKeymap(std::initializer_list<int> virtualKeysDown);
-    // A click made at `at`, which SDL places where it last saw the pointer.
-    void ServerClick(const ImVec2& at, const ImVec2& sdlAt);
+    // reads far from the program's. The server knows which keys are down,
+    // and tells the program when it asks. What it makes while a box shows
+    // (AnswerBoxes) waits in its queue until the program reads it again,
+    // after the box. A key-down SDL makes of a press carries SDL's repeat
+    // flag, set when SDL saw the key go down before; `typed` is the text
+    // SDL makes of it.
+    void ServerKey(int virtualKey, bool down, const char* typed = "");
+    // The same key sent by another client (an on-screen keyboard, xdotool
+    // with a window given), as the server hands it over: with no time.
+    void SentKey(int virtualKey, bool down, const char* typed = "");
+    // The window loses or gets back the keyboard. Keys go down and up
+    // meanwhile (ServerKey) in another window: the server knows, the
+    // program is told nothing. As the focus goes SDL lets go of the keys it
+    // had down; as it comes back SDL presses the modifiers the server has
+    // down, and the server tells which keys are down.
+    void ServerFocus(bool gained);
+    // A click made at `at`, which SDL places where it last saw the pointer;
+    // made `madeAgo` ms before it is queued (a slow frame's click waits for
+    // the frame to end).
+    void ServerClick(const ImVec2& at, const ImVec2& sdlAt, uint32_t madeAgo = 0);
     // The pointer moved to `at`; SDL makes no move of it while it holds
-    // the mouse.
-    void ServerMove(const ImVec2& at, bool sdlMoves);
+    // the mouse, and otherwise one placed by its own record of the pointer,
+    // `sdlAt` (where the pointer went unless given).
+    void ServerMove(const ImVec2& at, bool sdlMoves, std::optional<ImVec2> sdlAt = std::nullopt);
+
+    // Message boxes stand in as shown until `whileShown` returns its answer
+    // (the user's wait and what they do meanwhile); empty: none do.
+    void AnswerBoxes(std::function<int()> whileShown);
 
     // Where the item at `path` of the window `draw` makes lies on the screen,
     // found in a scratch interface of the same size, font and style.
@@ -97,7 +118,16 @@ protected:
     uint32_t clock_ = 100000;
 
 private:
+    // What the server makes is handed to SDL now, or once a box is gone.
+    void HandOver(std::function<void()> handOver);
+    void KeyMadeAt(uint32_t serverTime, int virtualKey, bool down, const char* typed);
+
     ImVec2 pointer_ {0.0f, 0.0f};
+    std::set<int> serverKeys_;  // down at the server
+    std::set<int> sdlKeys_;     // down as SDL knows it
+    bool windowHasKeyboard_ = true;
+    bool boxShows_ = false;
+    std::vector<std::function<void()>> serverQueue_;
     uint32_t passTime_ = 0;
     int width_;
     int height_;

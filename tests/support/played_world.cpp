@@ -48,3 +48,10 @@ CNBObject* PlayedWorld::BoxAt(float ahead, float aside)
     scene.world->AssignSectors();
     return box;
 }
+
+CTexture* PlayedWorld::TextureOtherThan(const CTexture* texture)
+{
+    for (CTexture* other : Scene().world->textures)
+        if (other && other != texture) return other;
+    return nullptr;
+}

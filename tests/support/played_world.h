@@ -7,6 +7,7 @@
 
 class CNBObject;
 class CScene;
+class CTexture;
 
 class PlayedWorld : public PlayedProgram {
 protected:
@@ -20,4 +21,6 @@ protected:
     // A box of the first quick-bar slot that stays where it is put, `ahead`
     // along the view and `aside` to its right.
     CNBObject* BoxAt(float ahead, float aside);
+    // A texture of the world other than `texture`; null when it has none.
+    CTexture* TextureOtherThan(const CTexture* texture);
 };

@@ -8,11 +8,13 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/gpu/device.h"
 #include "platform/gpu/format.h"
 #include "platform/gpu/resources.h"
 #include "platform/gpu/test_hooks.h"
+#include "platform/presented_picture.h"
 #include "platform/window_internal.h"
 
 namespace gpu {
@@ -21,9 +23,52 @@ namespace {
 
 HResult forcedPresentResult = S_OK;
 
+struct PresentedPicture {
+    bool keep = false;
+    std::vector<uint8_t> rgba;
+    int width = 0;
+    int height = 0;
+};
+PresentedPicture& Presented()
+{
+    static PresentedPicture picture;
+    return picture;
+}
+
+// The window's pixels as this present leaves them, for tests.
+void KeepWindowPixels(int width, int height)
+{
+    PresentedPicture& kept = Presented();
+    kept.width = std::max(width, 0);
+    kept.height = std::max(height, 0);
+    const size_t row = static_cast<size_t>(kept.width) * 4;
+    std::vector<uint8_t> bottomUp(row * static_cast<size_t>(kept.height));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (!bottomUp.empty()) glReadPixels(0, 0, kept.width, kept.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    kept.rgba.resize(bottomUp.size());
+    for (int y = 0; y < kept.height; ++y)
+        std::copy_n(bottomUp.begin() + static_cast<ptrdiff_t>(row * (kept.height - 1 - y)), row,
+                    kept.rgba.begin() + static_cast<ptrdiff_t>(row * y));
+}
+
 }  // namespace
 
 void ForceNextPresentResult(HResult result) { forcedPresentResult = result; }
+
+void KeepPresentedPictures(bool keep)
+{
+    Presented() = PresentedPicture {};
+    Presented().keep = keep;
+}
+
+const std::vector<uint8_t>& LastPresentedPicture(int* width, int* height)
+{
+    if (width) *width = Presented().width;
+    if (height) *height = Presented().height;
+    return Presented().rgba;
+}
 
 // ---------------------------------------------------------------------------
 // Creation and buffers
@@ -164,6 +209,10 @@ HResult SwapChain::Present(uint32_t syncInterval, uint32_t flags)
     const GLint height = static_cast<GLint>(buffer_->Desc().Height);
     int drawableWidth = 0, drawableHeight = 0;
     SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    // The picture keeps its shape in a window of another (full screen over a
+    // monitor of another shape): where the pointer is mapped from, too.
+    platform::PictureRect picture {0, 0, drawableWidth, drawableHeight};
+    platform::PresentedPictureRect(desc_.OutputWindow, &picture);
 
     // Blits obey only the scissor and sRGB conversion among the fragment
     // operations; the picture goes across unchanged.
@@ -179,9 +228,17 @@ HResult SwapChain::Present(uint32_t syncInterval, uint32_t flags)
     }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDrawBuffer(GL_BACK);
-    const bool sameSize = drawableWidth == width && drawableHeight == height;
-    glBlitNamedFramebuffer(source, 0, 0, 0, width, height, 0, 0, drawableWidth, drawableHeight, GL_COLOR_BUFFER_BIT,
-                           sameSize ? GL_NEAREST : GL_LINEAR);
+    const bool fills = picture.width == drawableWidth && picture.height == drawableHeight;
+    if (!fills) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    // The window's rows run bottom-up, as the back buffer's do.
+    const GLint bottom = drawableHeight - (picture.y + picture.height);
+    const bool sameSize = picture.width == width && picture.height == height;
+    glBlitNamedFramebuffer(source, 0, 0, 0, width, height, picture.x, bottom, picture.x + picture.width,
+                           bottom + picture.height, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+    if (Presented().keep) KeepWindowPixels(drawableWidth, drawableHeight);
     SDL_GL_SwapWindow(window);
     return S_OK;
 }

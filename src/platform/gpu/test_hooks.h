@@ -2,6 +2,9 @@
 // in the program calls them.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/gpu/gpu_types.h"
 
 namespace gpu {
@@ -11,6 +14,13 @@ class Context;
 // The next SwapChain::Present returns `result` (DXGI_ERROR_DEVICE_REMOVED, ...)
 // without presenting; S_OK cancels.
 void ForceNextPresentResult(HResult result);
+
+// While on, each SwapChain::Present keeps a copy of what it put in the
+// window (RGBA rows top-down, the window's drawable size), read before the
+// swap; LastPresentedPicture hands it out (empty before any). Turning it off
+// forgets the copy.
+void KeepPresentedPictures(bool keep);
+const std::vector<uint8_t>& LastPresentedPicture(int* width, int* height);
 
 // Draws one triangle, given in clip space (x, y, z, w per corner), in a solid
 // colour through the context's recorded state, exactly as a draw of the

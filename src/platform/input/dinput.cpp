@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -19,9 +20,10 @@
 #include "platform/input/event_stamps.h"
 #include "platform/input/fake_input.h"
 #include "platform/input/input_events.h"
+#include "platform/input/held_input.h"
 #include "platform/input/input_log.h"
 #include "platform/input/scan_codes.h"
-#include "platform/input/server_pointer.h"
+#include "platform/input/server_queries.h"
 #include "platform/window_internal.h"
 
 namespace dinput {
@@ -32,10 +34,9 @@ namespace dinput {
 // ---------------------------------------------------------------------------
 namespace {
 
-// What the devices see of the recorded input: keys by DIK code (two SDL
-// keys may share one). The buttons are the log's own (platform::ButtonHeld).
+// The devices read what is held from the input layer's one record of it
+// (held_input.h); the system keeps the devices alive now.
 struct InputSystem {
-    uint8_t keys[256] = {};
     std::vector<DirectInputDevice8*> devices;  // every live device, for events and focus changes
 
     // The test seam's stand-ins for SDL.
@@ -75,6 +76,18 @@ int32_t AddSaturated(int32_t total, int64_t amount)
 }
 
 bool IsForeground(uint32_t cooperation) { return (cooperation & DISCL_FOREGROUND) != 0; }
+
+// The keys pressed now, by DIK code (two SDL keys may share one). A key held
+// from before is none of the keyboard's: it went down where the program
+// could not answer it.
+std::bitset<256> KeysDownByDik()
+{
+    std::bitset<256> down;
+    for (int scancode = 0; scancode < platform::kScancodes; ++scancode)
+        if (platform::HoldOf(scancode) == platform::KeyHold::Pressed)
+            if (const uint8_t dik = DikFromScancode(scancode)) down.set(dik);
+    return down;
+}
 
 uint32_t StateBytes(DataFormat format)
 {
@@ -173,8 +186,6 @@ struct DeviceAccess {
             device->lost_ = true;
             HoldRelativeMode(*device, false);
         }
-        // Keys released elsewhere are never reported to this window.
-        std::memset(system.keys, 0, sizeof system.keys);
     }
 
     // A key or button went down: every acquired device of its kind has one
@@ -300,12 +311,12 @@ HResult DirectInputDevice8::GetDeviceState(uint32_t bytes, void* data)
         }
         return DIERR_NOTACQUIRED;
     }
-    const InputSystem& system = System();
     switch (guid_.kind) {
     case DeviceKind::Keyboard: {
+        const std::bitset<256> down = KeysDownByDik();
         uint8_t keys[256];
         for (int key = 0; key < 256; ++key)
-            keys[key] = DeviceAccess::ReadControl(controls_[key], (system.keys[key] & 0x80) != 0);
+            keys[key] = DeviceAccess::ReadControl(controls_[key], down.test(static_cast<size_t>(key)));
         std::memcpy(data, keys, sizeof keys);
         break;
     }
@@ -594,19 +605,23 @@ int AcquireCallCount() { return System().acquireCalls; }
 namespace dinput {
 namespace {
 
+// Whether another key with this DIK code is pressed too.
+bool DikPressedElsewhere(uint8_t dik, int scancode)
+{
+    for (int other = 0; other < platform::kScancodes; ++other)
+        if (other != scancode && platform::HoldOf(other) == platform::KeyHold::Pressed && DikFromScancode(other) == dik)
+            return true;
+    return false;
+}
+
 void DeliverToDevices(const platform::InputEvent& event)
 {
     using Kind = platform::InputEvent::Kind;
     switch (event.kind) {
     case Kind::KeyDown:
-    case Kind::KeyUp:
-        if (const uint8_t dik = DikFromScancode(event.scancode)) {
-            uint8_t& key = System().keys[dik];
-            const bool down = event.kind == Kind::KeyDown;
-            // Two keys that share a code change it only when it changes.
-            if (down && !(key & 0x80)) DeviceAccess::NotePress(DeviceKind::Keyboard, dik);
-            key = down ? 0x80 : 0;
-        }
+        // Two keys that share a code press it once.
+        if (event.dik && !DikPressedElsewhere(event.dik, event.scancode))
+            DeviceAccess::NotePress(DeviceKind::Keyboard, event.dik);
         break;
     case Kind::ButtonDown: DeviceAccess::NotePress(DeviceKind::Mouse, event.button); break;
     case Kind::Motion: DeviceAccess::AddMouseMotion(event.dx, event.dy, 0); break;
@@ -622,14 +637,11 @@ void DeliverToDevices(const platform::InputEvent& event)
 
 void DispatchEventToInput(const SDL_Event& event)
 {
-    platform::PointerNow pointer;
+    const platform::EventStamp stamp = platform::StampOf(event);
+    platform::NotePointerOf(event, stamp);
+    platform::PointerPlace pointer;
     pointer.known = platform::PointerInBackBuffer(&pointer.x, &pointer.y, &pointer.inWindow);
-    platform::InputEvent recorded;
-    if (platform::RecordInputEvent(event, pointer, &recorded)) dinput::DeliverToDevices(recorded);
+    platform::RecordInputEvent(event, stamp, pointer, dinput::DeliverToDevices);
 }
 
-void ForgetInputOfEarlierWindows()
-{
-    platform::ForgetRecordedInput();
-    std::memset(dinput::System().keys, 0, sizeof dinput::System().keys);
-}
+void ForgetInputOfEarlierWindows() { platform::ForgetRecordedInput(); }

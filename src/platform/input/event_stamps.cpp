@@ -12,12 +12,12 @@
 #endif
 
 #include <array>
-#include <bitset>
 #include <cmath>
 #include <mutex>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/input/held_input.h"
 #include "platform/input/server_clock.h"
 
 namespace platform {
@@ -28,11 +28,15 @@ namespace {
 // The stamp table
 // ---------------------------------------------------------------------------
 
-// An event's timestamp field carries a serial number with this bit set; its
-// stamp is kept by serial. SDL's queue holds fewer events than the table,
-// so a serial's place is free again long before it comes round.
-constexpr uint32_t kStamped = 0x80000000u;
+// SDL's timestamp field of a stamped event carries no time but the serial
+// number of its stamp, marked by this bit; the stamp is kept by serial.
+// SDL's queue holds fewer events than the table, so a serial's place is
+// free again long before it comes round.
+constexpr uint32_t kCarriesSerial = 0x80000000u;
 constexpr uint32_t kKeptStamps = 65536;
+// Keymaps the server reported and no drained event has handed over yet:
+// a few at most (one per focus change or entry of the pointer).
+constexpr uint32_t kKeptKeymaps = 16;
 
 // ---------------------------------------------------------------------------
 // What an X event tells
@@ -48,6 +52,7 @@ struct ServerEvent {
         Crossing,       // the pointer entered or left the window
         PointerMove,    // XInput 2's move: SDL queues its own move before it
         RawMove,        // a held mouse's move: the same, with no place
+        KeyboardBack,   // the window gets the keyboard (FocusIn)
         Keymap,         // the keys down, as the window gets the focus or the pointer
     };
     Kind kind = Kind::Other;
@@ -57,7 +62,7 @@ struct ServerEvent {
     int x = 0;
     int y = 0;
     unsigned keycode = 0;
-    std::bitset<256> keymap;
+    ServerKeymap keymap;
 };
 
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -98,6 +103,7 @@ ServerEvent Read(const XEvent& event)
         TimeFrom(told, event.xcrossing.send_event, event.xcrossing.time);
         PlaceFrom(told, event.xcrossing.same_screen, event.xcrossing.x, event.xcrossing.y);
         break;
+    case FocusIn: told.kind = ServerEvent::Kind::KeyboardBack; break;
     case KeymapNotify:
         told.kind = ServerEvent::Kind::Keymap;
         // The first byte stands for keycodes 0 to 7, which no key has.
@@ -164,6 +170,9 @@ struct Stamp {
     bool placed = false;
     int x = 0;
     int y = 0;
+    uint16_t keycode = 0;
+    bool heldBefore = false;
+    uint8_t keymapBefore = 0;  // 1 + its place among the kept keymaps; 0 for none
 };
 
 struct Stamps {
@@ -175,10 +184,12 @@ struct Stamps {
 
     // What SDL makes of the X event it handed over last follows it: the
     // kinds still to come (each once; text only after its key), with that
-    // event's stamp. Any other input event ends it.
+    // event's stamp. Any other input event ends it. As the window gets the
+    // keyboard SDL presses, on its own, the modifiers the server has down:
+    // any number of keys, each held from before.
     uint32_t runKinds = kNone;
     Stamp run;
-    bool runRepeats = false;  // a press of a key the server had down already
+    bool runOfFocus = false;
 
     // XInput 2 moves come the other way round: SDL queues its move, then
     // hands over the X event. A held mouse's raw move tells the time; the
@@ -186,9 +197,12 @@ struct Stamps {
     std::vector<uint32_t> movesAwaitingTime;
     std::vector<uint32_t> movesAwaitingPlace;
 
-    // The keys the server has down, by keycode, as its keymaps and key
-    // events tell.
-    std::bitset<256> keysDown;
+    // The server's keymaps, each handed over with the first SDL event
+    // queued after it (or once everything queued is drained), so that it
+    // holds from where it was told.
+    std::array<ServerKeymap, kKeptKeymaps> keymaps {};
+    uint32_t keymapsTold = 0;
+    bool keymapWaiting = false;
 };
 
 Stamps& State()
@@ -199,13 +213,18 @@ Stamps& State()
 
 Stamp& Entry(Stamps& stamps, uint32_t serial) { return stamps.table[serial % kKeptStamps]; }
 
-// Serials count within the bits the timestamp field leaves them.
-uint32_t NewSerial(Stamps& stamps, const Stamp& stamp, SDL_Event& event)
+// Serials count within the bits the timestamp field leaves them. A keymap
+// still waiting is handed over with this event.
+uint32_t NewSerial(Stamps& stamps, Stamp stamp, SDL_Event& event)
 {
     const uint32_t serial = stamps.nextSerial;
-    stamps.nextSerial = (serial + 1) & ~kStamped;
+    stamps.nextSerial = (serial + 1) & ~kCarriesSerial;
+    if (stamps.keymapWaiting) {
+        stamp.keymapBefore = static_cast<uint8_t>(1 + (stamps.keymapsTold - 1) % kKeptKeymaps);
+        stamps.keymapWaiting = false;
+    }
     Entry(stamps, serial) = stamp;
-    event.common.timestamp = kStamped | serial;
+    event.common.timestamp = kCarriesSerial | serial;
     return serial;
 }
 
@@ -213,7 +232,7 @@ uint32_t NewSerial(Stamps& stamps, const Stamp& stamp, SDL_Event& event)
 // table taken again, long ago.
 bool Recent(const Stamps& stamps, uint32_t serial)
 {
-    return ((stamps.nextSerial - serial) & ~kStamped) < kKeptStamps / 2;
+    return ((stamps.nextSerial - serial) & ~kCarriesSerial) < kKeptStamps / 2;
 }
 
 void NoteServerEvent(Stamps& stamps, const ServerEvent& told, uint32_t now)
@@ -224,23 +243,29 @@ void NoteServerEvent(Stamps& stamps, const ServerEvent& told, uint32_t now)
     stamp.x = told.x;
     stamp.y = told.y;
     stamps.runKinds = kNone;
-    stamps.runRepeats = false;
+    stamps.runOfFocus = false;
     stamps.run = stamp;
     using Kind = ServerEvent::Kind;
     switch (told.kind) {
     case Kind::KeyDown:
         stamps.runKinds = kKeyDown;
-        stamps.runRepeats = stamps.keysDown[told.keycode % 256];
-        stamps.keysDown[told.keycode % 256] = true;
+        stamps.run.keycode = static_cast<uint16_t>(told.keycode % kServerKeycodes);
         break;
     case Kind::KeyUp:
         stamps.runKinds = kKeyUp;
-        stamps.keysDown[told.keycode % 256] = false;
+        stamps.run.keycode = static_cast<uint16_t>(told.keycode % kServerKeycodes);
         break;
     case Kind::ButtonDown: stamps.runKinds = kButton | kWheel; break;
     case Kind::ButtonUp: stamps.runKinds = kButton; break;
     case Kind::Crossing: stamps.runKinds = kCrossing | kMove; break;
-    case Kind::Keymap: stamps.keysDown = told.keymap; break;
+    case Kind::KeyboardBack:
+        stamps.runKinds = kKeyDown | kKeyUp;
+        stamps.runOfFocus = true;
+        break;
+    case Kind::Keymap:
+        stamps.keymaps[stamps.keymapsTold++ % kKeptKeymaps] = told.keymap;
+        stamps.keymapWaiting = true;
+        break;
     case Kind::RawMove:
         for (const uint32_t serial : stamps.movesAwaitingTime)
             if (Recent(stamps, serial)) Entry(stamps, serial).time = stamp.time;
@@ -271,10 +296,12 @@ void StampSdlEvent(Stamps& stamps, SDL_Event& event, uint32_t now)
     bool awaits = false;
     if (kind != kNone && (stamps.runKinds & kind)) {
         stamp = stamps.run;
-        stamps.runKinds &= kind == kButton || kind == kWheel ? ~(kButton | kWheel) : ~kind;
-        if (kind == kKeyDown) {
-            stamps.runKinds |= kText;
-            if (stamps.runRepeats) event.key.repeat = 1;
+        if (stamps.runOfFocus) {
+            // SDL's own key-ups here are keys let go while another window had the keyboard.
+            stamp.heldBefore = kind == kKeyDown;
+        } else {
+            stamps.runKinds &= kind == kButton || kind == kWheel ? ~(kButton | kWheel) : ~kind;
+            if (kind == kKeyDown) stamps.runKinds |= kText;
         }
     } else if (kind != kNone) {
         // A move may be made of an X event still to come, which then tells
@@ -319,9 +346,10 @@ void StartStampingEvents()
         stamps.on = true;
         stamps.clock.Forget();
         stamps.runKinds = kNone;
+        stamps.runOfFocus = false;
         stamps.movesAwaitingTime.clear();
         stamps.movesAwaitingPlace.clear();
-        stamps.keysDown.reset();
+        stamps.keymapWaiting = false;
     }
     // SDL holds a lock of its own while it calls the filter: set it with
     // ours released.
@@ -344,18 +372,40 @@ void StopStampingEvents()
 void NoteEventsDrained()
 {
     Stamps& stamps = State();
-    const std::lock_guard<std::mutex> guard(stamps.lock);
-    stamps.runKinds = kNone;
+    bool keymapWaiting = false;
+    ServerKeymap keymap;
+    {
+        const std::lock_guard<std::mutex> guard(stamps.lock);
+        stamps.runKinds = kNone;
+        stamps.runOfFocus = false;
+        keymapWaiting = stamps.keymapWaiting;
+        keymap = stamps.keymaps[(stamps.keymapsTold - 1) % kKeptKeymaps];
+        stamps.keymapWaiting = false;
+    }
+    // Told after everything drained so far.
+    if (keymapWaiting) TakeServerKeymap(keymap);
 }
 
 EventStamp StampOf(const SDL_Event& event)
 {
     const uint32_t timestamp = event.common.timestamp;
-    if (!(timestamp & kStamped)) return EventStamp {TimeGetTime(), false, 0, 0};
+    EventStamp told;
+    if (!(timestamp & kCarriesSerial)) {
+        told.time = TimeGetTime();
+        return told;
+    }
     Stamps& stamps = State();
     const std::lock_guard<std::mutex> guard(stamps.lock);
-    const Stamp& stamp = Entry(stamps, timestamp & ~kStamped);
-    return EventStamp {stamp.time, stamp.placed, stamp.x, stamp.y};
+    const Stamp& stamp = Entry(stamps, timestamp & ~kCarriesSerial);
+    told.time = stamp.time;
+    told.placed = stamp.placed;
+    told.x = stamp.x;
+    told.y = stamp.y;
+    told.keycode = stamp.keycode;
+    told.heldBefore = stamp.heldBefore;
+    told.keymapBefore = stamp.keymapBefore != 0;
+    if (told.keymapBefore) told.keymap = stamps.keymaps[stamp.keymapBefore - 1u];
+    return told;
 }
 
 void StampAsMadeNow(SDL_Event& event)

@@ -10,13 +10,17 @@
 // Under X11 the stamp comes from the X event SDL makes it of, which SDL
 // hands over beside it: the server's time of the event (brought onto
 // TimeGetTime's clock, see server_clock.h), the pointer's place in the
-// window, and, for a key press, whether the server had the key down before
-// (its keymap is reported as the window gets the focus or the pointer). A
-// key-down made of a press of a key already down is marked as a repeat,
-// which SDL cannot tell when it never saw the first press. An event made of
-// no X event of its own (one the program or a test pushes, an input
+// window, and for a key the server's keycode of it. The keymap the server
+// reports as the window gets the focus or the pointer goes with the first
+// event queued after it, so that it is taken (held_input.h) where it was
+// told; and the modifiers SDL presses on its own as the window gets the
+// keyboard (the server had them down) are marked held from before. An event
+// made of no X event of its own (one the program or a test pushes, an input
 // method's, a dead key's) counts as made when it was queued, and takes its
 // place from SDL.
+//
+// SDL's timestamp field of a stamped event carries the serial number of its
+// stamp, not a time: read the stamp.
 //
 // SDL may queue events from any thread (it calls the stamping there), so
 // the stamps are guarded; they are read on the main thread as it drains.
@@ -24,6 +28,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "platform/input/held_input.h"
 
 union SDL_Event;
 
@@ -35,7 +41,8 @@ void StartStampingEvents();
 void StopStampingEvents();
 
 // The pump drained everything queued so far: what is queued from now on
-// until SDL hands over the next X event is made of none.
+// until SDL hands over the next X event is made of none, and a keymap the
+// server reported after the last event drained is taken now.
 void NoteEventsDrained();
 
 struct EventStamp {
@@ -45,6 +52,11 @@ struct EventStamp {
     bool placed = false;
     int x = 0;
     int y = 0;
+    unsigned keycode = 0;     // the server's name of the key it was made of; 0 for none
+    bool heldBefore = false;  // a key SDL pressed because the server had it down
+    // What the server reported down before this event was queued.
+    bool keymapBefore = false;
+    ServerKeymap keymap;
 };
 
 // The stamp of an event drained from SDL's queue. One that no stamp reached

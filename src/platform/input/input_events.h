@@ -8,9 +8,9 @@
 #include <SDL.h>
 
 // Key down/up by scancode, mouse motion, buttons and wheel, typed text, the
-// pointer leaving the window and window focus. Other events are ignored.
-// The window notes where the pointer is before it hands an event over; the
-// event carries its stamp (event_stamps.h).
+// pointer leaving the window and window focus. Other events are ignored,
+// but for the server's keymap their stamps may carry (event_stamps.h),
+// which tells when and where each event was made.
 // Main thread only.
 void DispatchEventToInput(const SDL_Event& event);
 

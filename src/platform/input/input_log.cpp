@@ -9,12 +9,13 @@
 
 #include "platform/input/event_stamps.h"
 #include "platform/input/scan_codes.h"
+#include "platform/input/server_queries.h"
+#include "platform/window_internal.h"
 
 namespace platform {
 
 namespace {
 
-constexpr int kButtons = 8;
 // Message boxes remembered at once; an older one's time is long past.
 constexpr size_t kSilencedSpans = 8;
 
@@ -23,18 +24,10 @@ struct Span {
     uint32_t to = 0;
 };
 
-// A key is down as the log records it, or down since before: it went down
-// while input was silenced or another window had the keyboard, and nothing
-// acts on it until it is let go and pressed again.
-enum class Key : uint8_t { Up, Down, DownBefore };
-
 struct InputLog {
     std::deque<InputEvent> pending;
     uint32_t lastSequence = 0;
     uint32_t generation = 0;
-    Key keys[SDL_NUM_SCANCODES] = {};
-    bool buttons[kButtons] = {};
-    bool focused = true;  // the window starts with the focus (offscreen windows never get it)
     std::vector<Span> silenced;
 };
 
@@ -45,7 +38,8 @@ InputLog& Log()
 }
 
 // SDL numbers buttons 1 left, 2 middle, 3 right, 4 and 5 the side buttons;
-// DirectInput 0 left, 1 right, 2 middle, then the rest in order.
+// DirectInput 0 left, 1 right, 2 middle, then the rest in order, up to its
+// eight. A mouse may have more: those are none of DirectInput's.
 int DirectInputButton(int sdlButton)
 {
     switch (sdlButton) {
@@ -54,7 +48,7 @@ int DirectInputButton(int sdlButton)
     case SDL_BUTTON_MIDDLE: return 2;
     default: break;
     }
-    return sdlButton >= 4 && sdlButton <= kButtons ? sdlButton - 1 : -1;
+    return sdlButton >= 4 && sdlButton <= kMouseButtons ? sdlButton - 1 : -1;
 }
 
 bool Silenced(uint32_t made)
@@ -77,49 +71,30 @@ bool StartsSomething(const SDL_Event& event)
     }
 }
 
-// A key going down or up: false when it is no news to record. A key that
-// is down already repeats (the system repeats a key held down); one that
-// goes down silenced, or that the system reports repeating though the log
-// never saw it go down, is down since before: its release is no news
-// either.
-bool DescribeKey(const SDL_Event& event, bool silenced, InputEvent& record)
-{
-    const int scancode = event.key.keysym.scancode;
-    if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES) return false;
-    Key& key = Log().keys[scancode];
-    if (event.type == SDL_KEYDOWN) {
-        if (key != Key::Up) return false;
-        if (silenced || event.key.repeat) {
-            key = Key::DownBefore;
-            return false;
-        }
-        key = Key::Down;
-        record.kind = InputEvent::Kind::KeyDown;
-    } else {
-        const bool seen = key == Key::Down;
-        key = Key::Up;
-        if (!seen) return false;
-        record.kind = InputEvent::Kind::KeyUp;
-    }
-    record.scancode = scancode;
-    record.dik = dinput::DikFromScancode(scancode);
-    return true;
-}
-
 // Fills `record` for an SDL event that is input; false for anything else,
-// and for a change to the state a key or button already has.
-bool Describe(const SDL_Event& event, bool silenced, InputEvent& record)
+// and for a change to the state a key or button already has. A key that
+// goes down silenced, or that the system reports repeating though no press
+// of it was seen, is held from before.
+bool Describe(const SDL_Event& event, const EventStamp& stamp, bool silenced, InputEvent& record)
 {
-    InputLog& log = Log();
     switch (event.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP: return DescribeKey(event, silenced, record);
+    case SDL_KEYUP: {
+        const int scancode = event.key.keysym.scancode;
+        const bool news = event.type == SDL_KEYDOWN
+                              ? NoteKeyDown(scancode, stamp.keycode, silenced || stamp.heldBefore || event.key.repeat != 0)
+                              : NoteKeyUp(scancode, stamp.keycode);
+        if (!news) return false;
+        record.kind = event.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+        record.scancode = scancode;
+        record.dik = dinput::DikFromScancode(scancode);
+        return true;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         const int button = DirectInputButton(event.button.button);
         const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-        if (button < 0 || log.buttons[button] == down) return false;
-        log.buttons[button] = down;
+        if (button < 0 || !NoteButton(button, down)) return false;
         record.kind = down ? InputEvent::Kind::ButtonDown : InputEvent::Kind::ButtonUp;
         record.button = button;
         return true;
@@ -142,14 +117,11 @@ bool Describe(const SDL_Event& event, bool silenced, InputEvent& record)
         switch (event.window.event) {
         case SDL_WINDOWEVENT_LEAVE: record.kind = InputEvent::Kind::PointerLeft; return true;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            log.focused = true;
+            NoteFocus(true);
             record.kind = InputEvent::Kind::FocusGained;
             return true;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            // Keys and buttons released in another window are never reported to this one.
-            log.focused = false;
-            std::fill(std::begin(log.keys), std::end(log.keys), Key::Up);
-            std::memset(log.buttons, 0, sizeof log.buttons);
+            NoteFocus(false);
             record.kind = InputEvent::Kind::FocusLost;
             return true;
         default: return false;
@@ -187,26 +159,58 @@ bool MergeIntoLast(const InputEvent& record)
     return true;
 }
 
+// Numbers the record, notes what is held with it, and keeps it.
+void Keep(InputEvent record, const std::function<void(const InputEvent&)>& recorded)
+{
+    record.sequence = ++Log().lastSequence;
+    record.held = ModifiersHeld();
+    record.buttons = ButtonsHeld();
+    if (!MergeIntoLast(record)) Log().pending.push_back(record);
+    if (recorded) recorded(record);
+}
+
+// Keys and buttons let go in another window are never reported to this one:
+// they are let go here as the focus goes, so what follows the loss holds
+// nothing of before it.
+void LetGoOfEverything(InputEvent base, const std::function<void(const InputEvent&)>& recorded)
+{
+    for (int scancode = 0; scancode < kScancodes; ++scancode) {
+        if (HoldOf(scancode) == KeyHold::Up || !NoteKeyUp(scancode, 0)) continue;
+        InputEvent release = base;
+        release.kind = InputEvent::Kind::KeyUp;
+        release.scancode = scancode;
+        release.dik = dinput::DikFromScancode(scancode);
+        Keep(release, recorded);
+    }
+    for (int button = 0; button < kMouseButtons; ++button) {
+        if (!ButtonHeld(button)) continue;
+        NoteButton(button, false);
+        InputEvent release = base;
+        release.kind = InputEvent::Kind::ButtonUp;
+        release.button = button;
+        Keep(release, recorded);
+    }
+}
+
 }  // namespace
 
-bool RecordInputEvent(const SDL_Event& event, const PointerNow& pointer, InputEvent* recorded)
+void RecordInputEvent(const SDL_Event& event, const EventStamp& stamp, const PointerPlace& pointer,
+                      const std::function<void(const InputEvent&)>& recorded)
 {
-    const uint32_t made = StampOf(event).time;
-    const bool silenced = StartsSomething(event) && Silenced(made);
+    // What the server reported before this event was made holds for it.
+    if (stamp.keymapBefore) TakeServerKeymap(stamp.keymap);
+    const bool silenced = StartsSomething(event) && Silenced(stamp.time);
     // A silenced key still goes down: what repeats it afterwards is no press.
-    if (silenced && event.type != SDL_KEYDOWN) return false;
+    if (silenced && event.type != SDL_KEYDOWN) return;
     InputEvent record;
-    if (!Describe(event, silenced, record)) return false;
-    InputLog& log = Log();
-    record.sequence = ++log.lastSequence;
-    record.time = made;
+    record.time = stamp.time;
     record.pointerKnown = pointer.known;
     record.pointerInWindow = pointer.inWindow;
     record.x = pointer.x;
     record.y = pointer.y;
-    if (!MergeIntoLast(record)) log.pending.push_back(record);
-    if (recorded) *recorded = record;
-    return true;
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+        LetGoOfEverything(record, recorded);
+    if (Describe(event, stamp, silenced, record)) Keep(record, recorded);
 }
 
 const std::deque<InputEvent>& PendingInputEvents() { return Log().pending; }
@@ -219,25 +223,23 @@ void TakeInputEvents(size_t count)
 
 uint32_t InputLogGeneration() { return Log().generation; }
 
-void SilenceInputMadeBetween(uint32_t from, uint32_t to)
+void NoteMessageBoxAnswered(uint32_t from, uint32_t to)
 {
     std::vector<Span>& silenced = Log().silenced;
     if (silenced.size() >= kSilencedSpans) silenced.erase(silenced.begin());
     silenced.push_back({from, to});
+    // Asked now, before anything made meanwhile is drained: a key down now
+    // was pressed before the box went, however its events are timed.
+    ServerKeymap down;
+    if (AskServerForKeymap(SdlWindowOf(GetMainWindow()), &down)) TakeServerKeymap(down);
 }
-
-bool ButtonHeld(int button) { return button >= 0 && button < kButtons && Log().buttons[button]; }
-
-bool InputFocused() { return Log().focused; }
 
 void ForgetRecordedInput()
 {
     InputLog& log = Log();
     log.pending.clear();
-    std::fill(std::begin(log.keys), std::end(log.keys), Key::Up);
-    std::memset(log.buttons, 0, sizeof log.buttons);
-    log.focused = true;
     log.silenced.clear();
+    ForgetHeldInput();
     ++log.generation;
 }
 

@@ -12,9 +12,13 @@
 // reads. Main thread only.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
+
+#include "platform/input/held_input.h"
 
 union SDL_Event;
 
@@ -30,7 +34,7 @@ struct InputEvent {
         Wheel,
         Text,
         PointerLeft,  // the pointer went out of the window
-        FocusLost,    // every key and button counts as released from here
+        FocusLost,    // after the release of every key and button still held
         FocusGained,
     };
     Kind kind = Kind::Motion;
@@ -48,24 +52,23 @@ struct InputEvent {
     bool pointerInWindow = false;
     double x = 0.0;
     double y = 0.0;
+    // Held as it happened, after its own change: the modifiers (those held
+    // from before too) and the buttons.
+    HeldModifiers held;
+    std::bitset<kMouseButtons> buttons;
+
+    PointerPlace Pointer() const { return PointerPlace {pointerKnown, pointerInWindow, x, y}; }
 };
 
-// Where the pointer is as an event is recorded; the caller knows it.
-struct PointerNow {
-    bool known = false;
-    bool inWindow = false;
-    double x = 0.0;
-    double y = 0.0;
-};
-
-// Records one drained SDL event; false for what is no input, and for keys
-// that are no news: the system's repeats of a key held down, and a key that
-// went down while input was silenced or without the log seeing it go down
-// (the system reports it repeating), which is down since before until it
-// is let go, and that release. Such a key acts only when pressed again.
-// `recorded` is this event alone, also when it was merged into the run of
-// moves or turns before it.
-bool RecordInputEvent(const SDL_Event& event, const PointerNow& pointer, InputEvent* recorded);
+// Records one SDL event the window drained, with its stamp (event_stamps.h)
+// and where the pointer was (back-buffer pixels), and hands each event
+// recorded of it to `recorded`: none for what is no input, nor for keys
+// that are no news (the system's repeats of a key held down, and every
+// event of a key held from before, see held_input.h); for a focus lost,
+// the release of each key and button still held, then the loss. An event
+// merged into the run of moves or turns before it is handed over alone.
+void RecordInputEvent(const SDL_Event& event, const EventStamp& stamp, const PointerPlace& pointer,
+                      const std::function<void(const InputEvent&)>& recorded);
 
 // The events recorded and not taken yet, oldest first; TakeInputEvents
 // removes the first `count` of them.
@@ -76,16 +79,14 @@ void TakeInputEvents(std::size_t count);
 // reader of it knows that what it followed is gone.
 uint32_t InputLogGeneration();
 
-// While a message box showed, the program answered nothing but the box: what
-// the user did to the window meanwhile, made from `from` to `to` (on
-// TimeGetTime's clock), is not recorded when it is drained afterwards. A
-// release still is, so nothing pressed before stays held; a key pressed
-// meanwhile is down since before.
-void SilenceInputMadeBetween(uint32_t from, uint32_t to);
-
-// What the recorded events leave held now.
-bool ButtonHeld(int button);
-bool InputFocused();
+// A message box showed from `from` to `to` (on TimeGetTime's clock) and
+// was answered. The program answered nothing but the box meanwhile: what
+// the user did to the window in that time is not recorded when it is
+// drained afterwards. A release still is, so nothing pressed before stays
+// held; a key pressed meanwhile is held from before. And every key the X
+// server has down as the box goes is held from before, whatever the times
+// its events carry say.
+void NoteMessageBoxAnswered(uint32_t from, uint32_t to);
 
 // Forgets every event and what they held, as a new window that has seen
 // nothing; focus counts as held. Numbering goes on, so no sequence number
