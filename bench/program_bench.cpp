@@ -41,6 +41,15 @@
 // where the notches take it in turn, every command in the console's
 // history), and what each pass before that scene frame, which lays out the
 // interface only, costs.
+//
+//   cd build/vesk && ../bench/program_bench cycles [count] [landscape size]
+//
+// cycles (default 20, landscape 272): worlds made and left in turns of a blank
+// world, a cube landscape and a tube scene, as a user works through them: in
+// each, an object placed and three thrown, eight editor windows opened, a
+// direct line of 200 objects generated; saved; left to the front end; opened
+// again from the worlds list; saved again and left. The resident size in the
+// front end is printed after each cycle, and the last against the first.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +78,7 @@
 #include "platform/input/input_log.h"
 #include "ui/console_state.h"
 #include "ui/menu.h"
+#include "generation/generator_settings.h"
 #include "world/world.h"
 
 namespace {
@@ -585,6 +595,173 @@ struct LandscapeRun {
     }
 };
 
+// ---------------------------------------------------------------------------
+// The cycles run
+// ---------------------------------------------------------------------------
+
+struct CyclesRun {
+    enum Step { kMainMenu, kWorldsList, kNewWorld, kCreating, kWorking, kSaveAndLeave, kLeaving, kSettling,
+                kReopen, kReopening, kQuit, kDone };
+    int cycles = 20;
+    int landscapeSize = 272;
+
+    Step step = kMainMenu;
+    int stepPass = 0;
+    int cycle = 0;
+    bool reopened = false;  // the second visit of this cycle's world
+    std::string worldName;
+    std::string failure;
+    std::vector<long> frontEndKb;  // resident in the front end after each cycle
+
+    void Go(Step next)
+    {
+        step = next;
+        stepPass = 0;
+    }
+    void Fail(const std::string& why)
+    {
+        if (failure.empty()) failure = why + " (cycle " + std::to_string(cycle + 1) + ")";
+        Go(kQuit);
+    }
+    static void Key(platform::Window* window, int key)
+    {
+        platform::PushKeyDownEvent(window, key, false);
+        platform::PushKeyUpEvent(window, key);
+    }
+
+    void Pass(int)
+    {
+        ++stepPass;
+        platform::Window* window = platform::GetMainWindow();
+        if (stepPass > 20000 && step < kQuit) Fail("a step did not finish");
+        switch (step) {
+        case kMainMenu:
+            if (stepPass == 3) Press("GM", {"Continue"});
+            if (stepPass == 5) Go(kWorldsList);
+            return;
+        case kWorldsList:
+            if (stepPass == 1) Press("GM", {"New World"});
+            if (stepPass == 3) {
+                if (!Menu || Menu->screenState != 8) return Fail("New World did not open the new-world screen");
+                worldName = Menu->proposedWorldName;
+                if (worldName.size() < 4 || worldName.compare(worldName.size() - 4, 4, ".vsk") != 0) worldName += ".vsk";
+                static constexpr int kKinds[] = {kBlankScene, kLandscapeScene, kTubeScene};
+                Menu->sceneType = kKinds[cycle % 3];
+                Menu->landscapeParams.worldSize = landscapeSize;
+                Go(kNewWorld);
+            }
+            return;
+        case kNewWorld:
+            if (stepPass == 2) {
+                Press("SM", {"Continue"});
+                Go(kCreating);
+            }
+            return;
+        case kCreating:
+        case kReopening:
+            if (InScene()) Go(step == kCreating ? kWorking : kSaveAndLeave);
+            else if (stepPass > 5) Fail("the world did not open");
+            return;
+        case kWorking: return Work(window);
+        case kSaveAndLeave:
+            if (stepPass == 2) Key(window, kKeyEscape);
+            if (stepPass == 4) Press("GM##SceneMenu", {"Save"});
+            if (stepPass == 6) Key(window, kKeyEscape);
+            if (stepPass == 8) Press("GM##SceneMenu", {"Quit to Menu"});
+            if (stepPass > 8) Go(kLeaving);
+            return;
+        case kLeaving:
+            if (Game->menuMode == 1 && !Game->scene) Go(kSettling);
+            else if (stepPass > 10) Fail("Quit to Menu did not return to the front end");
+            return;
+        case kSettling:
+            // A few front-end frames first: the front end gives a left
+            // world's pages back once it is drawn again.
+            if (stepPass < 10) return;
+            if (!reopened) return Go(kReopen);
+            frontEndKb.push_back(bench_memory::ResidentKilobytes());
+            {
+                const struct mallinfo2 heap = mallinfo2();
+                std::printf("cycle %2d %-9s front end resident %7.1f MB   heap %5ld MB in use, %5zu MB free\n",
+                            cycle + 1, cycle % 3 == 0 ? "blank" : cycle % 3 == 1 ? "landscape" : "tube",
+                            frontEndKb.back() / 1024.0, HeapMegabytes(), heap.fordblks >> 20);
+            }
+            std::fflush(stdout);
+            reopened = false;
+            if (++cycle >= cycles) return Go(kQuit);
+            return Go(kWorldsList);
+        case kReopen:
+            if (stepPass == 2 && Menu->screenState == 8) Press("SM", {"Back"});
+            if (stepPass == 4) {
+                const auto found = std::find(Game->worldNames.begin(), Game->worldNames.end(), worldName);
+                if (Menu->screenState != 1 || found == Game->worldNames.end())
+                    return Fail("the new world is not in the worlds list");
+                Menu->selectedWorld = static_cast<int32_t>(found - Game->worldNames.begin());
+            }
+            if (stepPass == 5) {
+                reopened = true;
+                Press("GM", {"Continue"});
+                Go(kReopening);
+            }
+            return;
+        case kQuit:
+            platform::PushWindowCloseEvent(window);
+            return Go(kDone);
+        case kDone: return;
+        }
+    }
+
+    // Tool 1, an object placed and three thrown, eight editor windows, a
+    // generated line.
+    void Work(platform::Window* window)
+    {
+        CScene& scene = *Game->scene;
+        static constexpr int kEightWindows[] = {kFlagHelpWindow,      kFlagBlocksWindow,    kFlagTexturesWindow,
+                                                kFlagCameraOptions,   kFlagMiscOptions,     kFlagToolBox,
+                                                kFlagGenerateObjects, kFlagObjectProperties};
+        if (stepPass == 2) Key(window, '1');
+        if (stepPass == 5) {
+            if (!scene.world->currentBlockType) return Fail("key 1 did not choose a block type");
+            scene.PlaceObjectAtCursor();
+        }
+        if (stepPass == 6 || stepPass == 8 || stepPass == 10) Key(window, 'G');
+        if (stepPass == 12) {
+            scene.Flag(kFlagStartHints) = 0;
+            for (const int flag : kEightWindows) scene.Flag(flag) = 1;
+        }
+        if (stepPass == 16) {
+            scene.generator.lineLengthCount = 10.0f;
+            scene.generator.lineWidthCount = 10.0f;
+            scene.generator.lineHeight = 2.0f;
+            scene.GenerateObjects(kGenerateDirectLine, kGeneratorPreview);
+        }
+        if (stepPass == 18) scene.GenerateObjects(kGenerateDirectLine, kGeneratorCreate);
+        if (stepPass == 24) {
+            for (const int flag : kEightWindows) scene.Flag(flag) = 0;
+            Go(kSaveAndLeave);
+        }
+    }
+};
+
+int RunCycles(int cycles, int landscapeSize)
+{
+    CyclesRun run;
+    run.cycles = cycles;
+    run.landscapeSize = landscapeSize;
+    std::printf("%d cycles, cube landscape %d\n", cycles, landscapeSize);
+    SetMainLoopPassHook([&run](int pass) { run.Pass(pass); });
+    const int exitCode = WinMain(1);
+    SetMainLoopPassHook(nullptr);
+    if (exitCode != 0 || !run.failure.empty() || run.step != CyclesRun::kDone || run.frontEndKb.empty()) {
+        std::fprintf(stderr, "the run failed: %s (exit code %d)\n", run.failure.c_str(), exitCode);
+        return 1;
+    }
+    const double first = run.frontEndKb.front() / 1024.0, last = run.frontEndKb.back() / 1024.0;
+    std::printf("row  front end resident after %zu cycles: %.1f MB against %.1f MB after the first (%+.1f MB)\n",
+                run.frontEndKb.size(), last, first, last - first);
+    return 0;
+}
+
 int RunStartup()
 {
     double firstFrame = -1.0;
@@ -656,8 +833,11 @@ int main(int argc, char** argv)
         const int size = argc > 2 ? std::atoi(argv[2]) : 512;
         const int height = argc > 3 ? std::atoi(argv[3]) : 64;
         result = RunLandscape(size, height, folder, mode == "passes");
+    } else if (mode == "cycles") {
+        result = RunCycles(argc > 2 ? std::atoi(argv[2]) : 20, argc > 3 ? std::atoi(argv[3]) : 272);
     } else {
-        std::fprintf(stderr, "usage: program_bench startup | landscape [size] [height] | passes [size] [height]\n");
+        std::fprintf(stderr, "usage: program_bench startup | landscape [size] [height] | passes [size] [height] | "
+                             "cycles [count] [landscape size]\n");
     }
     std::error_code ignored;
     fs::remove_all(folder, ignored);

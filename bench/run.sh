@@ -54,6 +54,13 @@ done
 # The passes of slow frames, in the same landscape (about a frame a second
 # on llvmpipe): one run, its rows compare frames within it.
 RUN_SUFFIX=_passes run program_bench passes 512 64
+# Twenty worlds made and left in one run: under an X server where one can be
+# had (xvfb-run), as the program runs for its users, else off screen.
+cycles_display=()
+command -v xvfb-run >/dev/null && cycles_display=(xvfb-run -a -s "-screen 0 1280x1024x24" env SDL_VIDEODRIVER=x11)
+echo "== program_bench cycles 20 272" >&2
+(cd "$build/vesk" && "${cycles_display[@]}" "$build/bench/program_bench" cycles 20 272) 2>&1 |
+    tee "$results/program_bench_cycles.txt" >&2
 
 # ---------------------------------------------------------------------------
 # The table
@@ -124,6 +131,9 @@ FILENAME ~ /program_bench_passes/ && /^row  burst of/ {
 FILENAME ~ /program_bench_passes/ && /interface-only pass at/ {
     passSize = $5 " x " ($7 + 0); passMedian = $9 + 0; passDecile = $13 + 0; passMost = $16 + 0; passCount = $19
 }
+FILENAME ~ /program_bench_cycles/ && /^row  front end resident after/ {
+    cycles = $6; cyclesLast = $8 + 0; cyclesFirst = $11 + 0
+}
 FILENAME ~ /program_bench_landscape/ && FNR == 1 { ++landRuns }
 FILENAME ~ /program_bench_landscape/ && /Create to the first frame/ { creates[landRuns] = $6 }
 FILENAME ~ /program_bench_landscape/ && /designed save/ { designs[landRuns] = $6; plainSaves[landRuns] = $12; saveMb = substr($14, 2) }
@@ -193,6 +203,8 @@ END {
         row("memory of that world", sprintf("%.2f GB peak resident", peak / 1024), "at most 1.5 GB", peak / 1024 <= 1.5)
     if (landRuns && before)
         row("resident after leaving that world", sprintf("%+d MB over before entering (%d MB), median of %d", keptMb, before, landRuns), "within 150 MB", keptMb <= 150)
+    if (cycles)
+        row("front end resident after " cycles " worlds made and left", sprintf("%.1f MB against %.1f MB after the first (%+.1f MB)", cyclesLast, cyclesFirst, cyclesLast - cyclesFirst), "within 20 MB", cyclesLast - cyclesFirst <= 20)
     if (layoutsMost)
         row("interface layouts per frame, every editor window open", sprintf("%d at most, over the frames of a steady scene", layoutsMost), "1 in a steady scene", layoutsMost == 1)
     if (statsPairs)
@@ -228,4 +240,4 @@ END {
     if (failedCount) exit 1
 }' "$results/program_bench_startup.txt" "$results/world_file_bench.txt" "$results"/scene_generators_bench[123].txt \
     "$results/render_bench.txt" "$results/sound_instances_bench.txt" "$results"/program_bench_landscape[123].txt \
-    "$results/program_bench_passes.txt" "$results/object_generators_bench.txt"
+    "$results/program_bench_passes.txt" "$results/program_bench_cycles.txt" "$results/object_generators_bench.txt"

@@ -2,13 +2,18 @@
 // upkeep), and whole headless runs through CGame: objects
 // raining onto a blank world, a lost device recovered, nothing left behind.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <imgui.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <cstdlib>
+#include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/private_heap.h"
 #include "graphics/driver.h"
@@ -16,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/gpu/test_hooks.h"
+#include "platform/heap.h"
 #include "platform/text.h"
 #include "scene/scene.h"
 #include "scene/drop_queue.h"
@@ -191,6 +197,62 @@ TEST_F(SceneFrameHeadless, ABlankWorldRainsObjectsSurvivesALostDeviceAndLeavesNo
     EXPECT_EQ(game_.scene, nullptr);
     EXPECT_EQ(game_.menuMode, 1);
     EXPECT_EQ(HeapCounts{}, before);
+}
+
+namespace {
+
+// What the process holds in memory (VmRSS), in MB.
+double ResidentMegabytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* file = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(file);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+}  // namespace
+
+// The renderer frees much of a left world only as the front end's first
+// frames are drawn, after the leaving gave the heap's free pages back; glibc
+// would keep those for good, world after world.
+TEST_F(SceneFrameHeadless, WhatALeftWorldFreesInTheFrontEndsFirstFramesGoesBackToTheSystem)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory in quarantine";
+#endif
+    platform::ApplyProgramHeapPolicy();  // as the program starts
+    ASSERT_NE(NewBlankWorld("left"), nullptr);
+    GameFrame(&game_);
+    game_.leaveRequest = 1;
+    GameFrame(&game_);
+    ASSERT_EQ(game_.scene, nullptr);
+
+    // 64 MB in blocks the heap keeps (smaller than those it maps on their
+    // own), freed after the leaving, as the renderer frees a frame's bins.
+    std::vector<char*> blocks;
+    for (int block = 0; block < 1024; ++block) {
+        blocks.push_back(static_cast<char*>(std::malloc(64 << 10)));
+        std::memset(blocks.back(), 1, 64 << 10);
+    }
+    const double held = ResidentMegabytes();
+    for (char* block : blocks) std::free(block);
+    game_.NoteFrontEndFrameDrawn();
+    game_.NoteFrontEndFrameDrawn();
+    EXPECT_GT(ResidentMegabytes(), held - 16.0) << "given back before the third frame";
+    game_.NoteFrontEndFrameDrawn();
+    EXPECT_LT(ResidentMegabytes(), held - 48.0) << "kept after the third frame";
+    // Once only: later front-end frames leave the heap alone.
+    blocks.clear();
+    for (int block = 0; block < 1024; ++block) {
+        blocks.push_back(static_cast<char*>(std::malloc(64 << 10)));
+        std::memset(blocks.back(), 1, 64 << 10);
+    }
+    const double again = ResidentMegabytes();
+    for (char* block : blocks) std::free(block);
+    for (int frame = 0; frame < 5; ++frame) game_.NoteFrontEndFrameDrawn();
+    EXPECT_GT(ResidentMegabytes(), again - 16.0);
 }
 
 namespace {

@@ -341,6 +341,18 @@ TEST_F(SoundDirectSoundBuffer, PlayStopPauseAndVolume)
     EXPECT_EQ(VolumeOf(*impact), 0);
     impact->SetVolume(std::nanf(""), -1.0f);
     EXPECT_EQ(VolumeOf(*impact), -10000);
+
+    // A running program plays a sound at every contact and never takes the
+    // record of plays: it keeps the newest ones only.
+    platform::TakeSoundPlayEvents();
+    for (int play = 0; play < 5000; ++play) {
+        impact->DsBuffer->Stop();
+        impact->SetVolume(play == 4999 ? 1.0f : 0.5f, -1.0f);
+        ASSERT_EQ(impact->DsBuffer->Play(0, 0, 0), S_OK);
+    }
+    const auto newest = platform::TakeSoundPlayEvents();
+    ASSERT_EQ(newest.size(), 4096u);
+    EXPECT_EQ(newest.back().volume, 0);
     DestroySound(impact);
 }
 

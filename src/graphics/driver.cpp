@@ -108,7 +108,6 @@ int CDriver::CreateSizedObjects()
     depthStencil.FrontFace = {gpu::STENCIL_OP_KEEP, gpu::STENCIL_OP_INCR, gpu::STENCIL_OP_KEEP, gpu::COMPARISON_ALWAYS};
     depthStencil.BackFace = {gpu::STENCIL_OP_KEEP, gpu::STENCIL_OP_DECR, gpu::STENCIL_OP_KEEP, gpu::COMPARISON_ALWAYS};
     if (Failed(s.device->CreateDepthStencilState(&depthStencil, &s.depthStencilState))) return -1;
-    s.context->OMSetDepthStencilState(s.depthStencilState, 1);
 
     const bool multisampled = s.swapChainDesc.SampleDesc.Count > 1;
     gpu::DepthStencilViewDesc depthView;
@@ -116,7 +115,6 @@ int CDriver::CreateSizedObjects()
     depthView.ViewDimension = multisampled ? gpu::DSV_DIMENSION_TEXTURE2DMS : gpu::DSV_DIMENSION_TEXTURE2D;
     depthView.Texture2D.MipSlice = 0;
     if (Failed(s.device->CreateDepthStencilView(s.depthBuffer, &depthView, &s.depthStencilView))) return -1;
-    s.context->OMSetRenderTargets(1, &s.backBufferView, s.depthStencilView);
 
     gpu::RasterizerDesc rasterizer;
     rasterizer.FillMode = gpu::FILL_SOLID;
@@ -130,7 +128,6 @@ int CDriver::CreateSizedObjects()
     rasterizer.MultisampleEnable = multisampled ? 1 : 0;
     rasterizer.AntialiasedLineEnable = 0;
     if (Failed(s.device->CreateRasterizerState(&rasterizer, &s.rasterizerState))) return -1;
-    s.context->RSSetState(s.rasterizerState);
 
     // The shadow pass's state; without it that pass draws unbiased.
     gpu::RasterizerDesc biased = rasterizer;
@@ -140,15 +137,31 @@ int CDriver::CreateSizedObjects()
     biased.DepthClipEnable = 0;
     s.device->CreateRasterizerState(&biased, &s.depthBiasRasterizerState);
 
+    backBufferWidth = static_cast<int32_t>(bufferDesc.Width);
+    backBufferHeight = static_cast<int32_t>(bufferDesc.Height);
+    BindSizedObjects();
+    return 0;
+}
+
+void CDriver::BindSizedObjects()
+{
+    DriverState& s = *state;
+    s.context->OMSetRenderTargets(1, &s.backBufferView, s.depthStencilView);
+    s.context->OMSetDepthStencilState(s.depthStencilState, 1);
+    s.context->RSSetState(s.rasterizerState);
     gpu::Viewport viewport;
-    viewport.Width = static_cast<float>(bufferDesc.Width);
-    viewport.Height = static_cast<float>(bufferDesc.Height);
+    viewport.Width = static_cast<float>(backBufferWidth);
+    viewport.Height = static_cast<float>(backBufferHeight);
     viewport.MinDepth = 0.0f;
     viewport.MaxDepth = 1.0f;
     s.context->RSSetViewports(1, &viewport);
-    backBufferWidth = static_cast<int32_t>(bufferDesc.Width);
-    backBufferHeight = static_cast<int32_t>(bufferDesc.Height);
-    return 0;
+}
+
+void CDriver::ReleaseBindings()
+{
+    if (!HasDevice() || !state->context) return;
+    state->context->ClearState();
+    if (state->backBufferView) BindSizedObjects();
 }
 
 // ---------------------------------------------------------------------------

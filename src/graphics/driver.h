@@ -59,6 +59,11 @@ public:
     int ResetVideoMode();
     // Releases every device object, clearing each (for re-creation).
     void ReleaseDevice();
+    // Lets go of everything bound for drawing (textures, targets, buffers,
+    // shaders, states) and binds the back buffer's defaults again, so that
+    // objects their owners release are freed now, not when a later draw
+    // happens to bind something else in their place.
+    void ReleaseBindings();
 
     bool HasDevice() const { return state != nullptr && state->device != nullptr; }
 
@@ -115,6 +120,9 @@ public:
 
 private:
     int CreateSizedObjects();
+    // Binds the back buffer and its depth view, the default depth-stencil
+    // and rasterizer states and the whole-buffer viewport.
+    void BindSizedObjects();
 };
 
 // Builds the function `entryPoint` of an .fx file (a path relative to the

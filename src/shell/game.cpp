@@ -73,12 +73,21 @@ void CGame::UnloadWorld()
     const bool left = scene != nullptr;
     delete scene;
     scene = nullptr;
-    // The world's memory is not wanted by the front end.
-    if (left) platform::GiveBackFreeMemory();
+    // The world's memory is not wanted by the front end: what is free now
+    // goes back at once, what the renderer frees later after a few frames.
+    if (left) {
+        platform::GiveBackFreeMemory();
+        framesBeforeGivingBack_ = 3;
+    }
     // A text entry of the world left (Save As) must not keep the keys of the
     // next one.
     modalOpen = 0;
     frameInputBegun = false;
+}
+
+void CGame::NoteFrontEndFrameDrawn()
+{
+    if (framesBeforeGivingBack_ > 0 && --framesBeforeGivingBack_ == 0) platform::GiveBackFreeMemory();
 }
 
 void CGame::LeaveInputToNotice()

@@ -59,6 +59,11 @@ public:
     bool NewWorld(const char* worldFileName, int sceneKind, const BlankSceneParams* blank,
                   const TubeSceneParams* tube, const LandscapeSceneParams* landscape);
     void UnloadWorld();
+    // Called once per front-end frame drawn: the third after a world was
+    // left gives the heap's free pages back to the system. The renderer
+    // frees much of a left world's memory only as those frames are drawn,
+    // after the trim at the leaving itself, and glibc would keep it.
+    void NoteFrontEndFrameDrawn();
 
     // A free file name for a new world: "default.vsk", "default1.vsk", ...,
     // never one in worldNames nor one of a file already in the Worlds folder.
@@ -100,6 +105,9 @@ public:
     bool frameInputBegun = false;
 
 private:
+    // Front-end frames still to draw before the left world's pages go back.
+    int framesBeforeGivingBack_ = 0;
+
     bool EnterWorld(int mode, const char* worldFileName, int sceneKind, const BlankSceneParams* blank,
                     const TubeSceneParams* tube, const LandscapeSceneParams* landscape);
 };

@@ -147,6 +147,7 @@ bool MenuFrame()
     if (gpu::SwapChain* swapChain = driver->state->swapChain) {
         const bool presented = swapChain->Present(driver->verticalSync ? 1 : 0, 0) == S_OK;
         if (game->input) game->input->router.NoteFramePresented();
+        game->NoteFrontEndFrameDrawn();
         if (!presented) {
             platform::Sleep(kLostDeviceWait);
             menu->RecreateResources();

@@ -165,6 +165,9 @@ void ForgetTextureLinks(CNBObject* object, const std::vector<CTexture*>& release
 // auxiliary meshes, in the order the world releases them.
 void ReleaseWorldDeviceObjects(CWorld& world)
 {
+    // What the last frame bound would otherwise keep the world's textures,
+    // shadow maps and buffers alive into the front end.
+    if (world.driver) world.driver->ReleaseBindings();
     world.ReleaseTextures();
     world.ReleaseShadowMaps();
     world.gpuRegistry.ReleaseAll();

@@ -30,8 +30,7 @@ Context::~Context()
 {
     ClearState();
     DeletePipelineObjects();
-    if (GlNameDeletable(drawFramebuffer_)) glDeleteFramebuffers(1, &drawFramebuffer_.name);
-    if (GlNameDeletable(clearFramebuffer_)) glDeleteFramebuffers(1, &clearFramebuffer_.name);
+    DropFences();
 }
 
 void Context::ClearState()
@@ -45,11 +44,48 @@ void Context::ClearState()
     scissorCount_ = 0;
     targetsChanged_ = true;
     ClearPipelineState();
+    // Mesa keeps the textures drawn into through a framebuffer object alive
+    // as long as that object lives, attached or not: a left world's targets
+    // and pictures stayed with each world entered after it. The objects are
+    // made again at the next draw or clear.
+    if (!GlReady()) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    for (GlName* framebuffer : {&drawFramebuffer_, &clearFramebuffer_}) {
+        if (GlNameDeletable(*framebuffer)) glDeleteFramebuffers(1, &framebuffer->name);
+        *framebuffer = GlName {};
+    }
+    applied_.framebuffer = kUnknownName;
 }
 
 void Context::Flush()
 {
-    if (GlReady()) glFlush();
+    if (!GlReady()) return;
+    if (fencesOf_ != platform::GlContextGeneration()) {
+        batchesInFlight_.clear();  // they went with their context
+        fencesOf_ = platform::GlContextGeneration();
+    }
+    // llvmpipe bins each batch into a scene, takes a new scene whenever the
+    // ones it has are all still being drawn, and keeps the scenes it took,
+    // with their bins: a slow frame handed over in many parts left the heap
+    // tens of megabytes larger for good, in steps, world after world.
+    // Waiting for the oldest of a few batches keeps its threads busy and its
+    // scenes few.
+    static constexpr uint64_t kWaitNanoseconds = 10'000'000'000;
+    while (batchesInFlight_.size() >= kMaxBatchesInFlight) {
+        GLsync oldest = static_cast<GLsync>(batchesInFlight_.front());
+        batchesInFlight_.pop_front();
+        glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, kWaitNanoseconds);
+        glDeleteSync(oldest);
+    }
+    if (GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)) batchesInFlight_.push_back(fence);
+    glFlush();
+}
+
+void Context::DropFences()
+{
+    if (GlReady() && fencesOf_ == platform::GlContextGeneration())
+        for (void* fence : batchesInFlight_) glDeleteSync(static_cast<GLsync>(fence));
+    batchesInFlight_.clear();
 }
 
 // ---------------------------------------------------------------------------

@@ -20,7 +20,9 @@
 // Direct3D's default sampler state (linear, clamp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 
 #include "platform/gpu/gl_names.h"
 #include "platform/gpu/gpu_types.h"
@@ -107,7 +109,9 @@ public:
     void DrawIndexedInstanced(uint32_t indexCountPerInstance, uint32_t instanceCount, uint32_t startIndex,
                               int32_t baseVertex, uint32_t startInstance);
 
-    // Unbinds everything and returns every state to its default.
+    // Unbinds everything and returns every state to its default, in GL as
+    // well: an object released after this is freed at once, whatever it was
+    // bound or attached to.
     void ClearState();
     void Flush();
 
@@ -195,6 +199,13 @@ private:
     GlName drawFramebuffer_;
     GlName clearFramebuffer_;
     bool targetsChanged_ = true;
+
+    // The fences (GLsync) of the batches Flush handed over and not yet
+    // known to be drawn, oldest first, of the GL context of `fencesOf_`.
+    static constexpr size_t kMaxBatchesInFlight = 4;
+    std::deque<void*> batchesInFlight_;
+    uint32_t fencesOf_ = 0;
+    void DropFences();
 
     // Input assembler, shader stages and blending (pipeline.cpp) -------------
     void ClearPipelineState();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <mutex>
 #include <new>
 
@@ -116,9 +117,12 @@ std::vector<DirectSound8*>& LiveDevices()
     static std::vector<DirectSound8*> devices;
     return devices;
 }
-std::vector<SoundPlayEvent>& PlayEvents()
+// The newest plays only: nothing takes them in a running program, whose
+// contacts play sounds for as long as it runs.
+constexpr size_t kKeptPlayEvents = 4096;
+std::deque<SoundPlayEvent>& PlayEvents()
 {
-    static std::vector<SoundPlayEvent> events;
+    static std::deque<SoundPlayEvent> events;
     return events;
 }
 
@@ -127,8 +131,8 @@ std::vector<SoundPlayEvent>& PlayEvents()
 std::vector<SoundPlayEvent> TakeSoundPlayEvents()
 {
     const std::lock_guard<std::mutex> lock(RegistryMutex());
-    std::vector<SoundPlayEvent> events;
-    events.swap(PlayEvents());
+    std::vector<SoundPlayEvent> events(PlayEvents().begin(), PlayEvents().end());
+    PlayEvents().clear();
     return events;
 }
 
@@ -575,6 +579,7 @@ HResult DirectSoundBuffer::Play(uint32_t reserved, uint32_t priority, uint32_t f
 
     const std::lock_guard<std::mutex> lock(RegistryMutex());
     PlayEvents().push_back(event);
+    if (PlayEvents().size() > kKeptPlayEvents) PlayEvents().pop_front();
     return S_OK;
 }
 

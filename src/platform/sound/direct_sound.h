@@ -344,7 +344,8 @@ private:
 // Observation for tests: which buffers were asked to play, and the state of
 // every live secondary buffer.
 // ---------------------------------------------------------------------------
-// Every successful Play call on a secondary buffer since the last take.
+// Every successful Play call on a secondary buffer since the last take, up
+// to the newest 4096.
 std::vector<SoundPlayEvent> TakeSoundPlayEvents();
 // Every live secondary buffer of every device, in creation order.
 std::vector<SoundBufferState> ListSoundBuffers();
