@@ -413,6 +413,45 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// Front-end steps the runs share, pass by pass within a step
+// ---------------------------------------------------------------------------
+
+// "Continue" on the main menu; true once the worlds list shows.
+bool ContinueFromMainMenu(int stepPass)
+{
+    if (stepPass == 3) Press("GM", {"Continue"});
+    return stepPass == 5;
+}
+
+// "New World" in the worlds list. On the third pass: the name the new-world
+// screen proposes, or "" with `failure` set when it did not open.
+std::string NewWorldScreen(int stepPass, std::string* failure)
+{
+    if (stepPass == 1) Press("GM", {"New World"});
+    if (stepPass != 3) return {};
+    if (!Menu || Menu->screenState != 8) *failure = "New World did not open the new-world screen";
+    return *failure == "" ? Menu->proposedWorldName : std::string();
+}
+
+// Back to the worlds list, `worldName` chosen, "Continue": true on the pass
+// that presses it; `failure` set when the world is not listed.
+bool OpenFromWorldsList(int stepPass, const std::string& worldName, std::string* failure)
+{
+    if (stepPass == 2 && Menu->screenState == 8) Press("SM", {"Back"});
+    if (stepPass == 4) {
+        const auto found = std::find(Game->worldNames.begin(), Game->worldNames.end(), worldName);
+        if (Menu->screenState != 1 || found == Game->worldNames.end()) {
+            *failure = "the new world is not in the worlds list";
+            return false;
+        }
+        Menu->selectedWorld = static_cast<int32_t>(found - Game->worldNames.begin());
+    }
+    if (stepPass != 5) return false;
+    Press("GM", {"Continue"});
+    return true;
+}
+
+// ---------------------------------------------------------------------------
 // The landscape run
 // ---------------------------------------------------------------------------
 
@@ -511,20 +550,20 @@ struct LandscapeRun {
         if (stepPass > 20000 && step < kQuit) Fail("a step did not finish");
         switch (step) {
         case kMainMenu:
-            if (stepPass == 3) Press("GM", {"Continue"});
-            if (stepPass == 5) Go(kWorldsList);
+            if (ContinueFromMainMenu(stepPass)) Go(kWorldsList);
             return;
-        case kWorldsList:
-            if (stepPass == 1) Press("GM", {"New World"});
+        case kWorldsList: {
+            std::string failed;
+            worldName = NewWorldScreen(stepPass, &failed);
+            if (!failed.empty()) return Fail(failed);
             if (stepPass == 3) {
-                if (!Menu || Menu->screenState != 8) return Fail("New World did not open the new-world screen");
-                worldName = Menu->proposedWorldName;
                 Menu->sceneType = kLandscapeScene;
                 Menu->landscapeParams.worldSize = size;
                 Menu->landscapeParams.maxHeight = height;
                 Go(kNewWorld);
             }
             return;
+        }
         case kNewWorld:
             if (stepPass == 2) {
                 frontEndMb = ResidentMegabytes();
@@ -566,20 +605,13 @@ struct LandscapeRun {
                 Fail("Quit to Menu did not return to the front end");
             }
             return;
-        case kReopen:
-            if (stepPass == 2 && Menu->screenState == 8) Press("SM", {"Back"});
-            if (stepPass == 4) {
-                const auto found = std::find(Game->worldNames.begin(), Game->worldNames.end(), worldName);
-                if (Menu->screenState != 1 || found == Game->worldNames.end())
-                    return Fail("the new world is not in the worlds list");
-                Menu->selectedWorld = static_cast<int32_t>(found - Game->worldNames.begin());
-            }
-            if (stepPass == 5) {
-                mark = Clock::now();
-                Press("GM", {"Continue"});
-                Go(kReopening);
-            }
+        case kReopen: {
+            mark = Clock::now();
+            std::string failed;
+            if (OpenFromWorldsList(stepPass, worldName, &failed)) Go(kReopening);
+            if (!failed.empty()) Fail(failed);
             return;
+        }
         case kReopening: return AwaitWorld(kReopenedFrame, "Continue in the worlds list did not open the world");
         case kReopenedFrame:
             Report("reopening to the first frame", SecondsSince(mark));
@@ -636,14 +668,13 @@ struct CyclesRun {
         if (stepPass > 20000 && step < kQuit) Fail("a step did not finish");
         switch (step) {
         case kMainMenu:
-            if (stepPass == 3) Press("GM", {"Continue"});
-            if (stepPass == 5) Go(kWorldsList);
+            if (ContinueFromMainMenu(stepPass)) Go(kWorldsList);
             return;
-        case kWorldsList:
-            if (stepPass == 1) Press("GM", {"New World"});
+        case kWorldsList: {
+            std::string failed;
+            worldName = NewWorldScreen(stepPass, &failed);
+            if (!failed.empty()) return Fail(failed);
             if (stepPass == 3) {
-                if (!Menu || Menu->screenState != 8) return Fail("New World did not open the new-world screen");
-                worldName = Menu->proposedWorldName;
                 if (worldName.size() < 4 || worldName.compare(worldName.size() - 4, 4, ".vsk") != 0) worldName += ".vsk";
                 static constexpr int kKinds[] = {kBlankScene, kLandscapeScene, kTubeScene};
                 Menu->sceneType = kKinds[cycle % 3];
@@ -651,6 +682,7 @@ struct CyclesRun {
                 Go(kNewWorld);
             }
             return;
+        }
         case kNewWorld:
             if (stepPass == 2) {
                 Press("SM", {"Continue"});
@@ -690,20 +722,13 @@ struct CyclesRun {
             reopened = false;
             if (++cycle >= cycles) return Go(kQuit);
             return Go(kWorldsList);
-        case kReopen:
-            if (stepPass == 2 && Menu->screenState == 8) Press("SM", {"Back"});
-            if (stepPass == 4) {
-                const auto found = std::find(Game->worldNames.begin(), Game->worldNames.end(), worldName);
-                if (Menu->screenState != 1 || found == Game->worldNames.end())
-                    return Fail("the new world is not in the worlds list");
-                Menu->selectedWorld = static_cast<int32_t>(found - Game->worldNames.begin());
-            }
-            if (stepPass == 5) {
-                reopened = true;
-                Press("GM", {"Continue"});
-                Go(kReopening);
-            }
+        case kReopen: {
+            std::string failed;
+            reopened = OpenFromWorldsList(stepPass, worldName, &failed);
+            if (reopened) Go(kReopening);
+            if (!failed.empty()) Fail(failed);
             return;
+        }
         case kQuit:
             platform::PushWindowCloseEvent(window);
             return Go(kDone);
