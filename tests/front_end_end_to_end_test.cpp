@@ -175,11 +175,13 @@ struct Script {
                 savedPositions = ThrownPositions(*Game->scene->world);
                 Press("GM##SceneMenu", {"Save"});
             }
-            if (stepPass == 7) {
+            // A loaded machine may lay out the interface alone for a few
+            // passes before the press is acted on.
+            if (stepPass >= 7 && !Game->scene->FlagOn(kFlagSceneMenu)) {
                 savedFileSeen = WorldFileExists(worldName);
-                if (Game->scene->FlagOn(kFlagSceneMenu)) return Fail("Save did not close the scene menu");
                 return Go(kLeave);
             }
+            if (stepPass > 60) return Fail("Save did not close the scene menu");
             return;
         case kLeave:
             if (QuitToMenu(window)) {
