@@ -451,6 +451,31 @@ bool OpenFromWorldsList(int stepPass, const std::string& worldName, std::string*
     return true;
 }
 
+// The main menu's "Continue", the worlds list's "New World", the new-world
+// screen's "Continue", for a run whose steps begin kMainMenu, kWorldsList,
+// kNewWorld, kCreating: the run's ChooseWorld sets up the new world, its
+// Creating is called just before the press.
+template <typename Run>
+void TowardsANewWorld(Run& run)
+{
+    if (run.step == Run::kMainMenu) {
+        if (ContinueFromMainMenu(run.stepPass)) run.Go(Run::kWorldsList);
+    } else if (run.step == Run::kWorldsList) {
+        std::string failed;
+        run.worldName = NewWorldScreen(run.stepPass, &failed);
+        if (!failed.empty()) {
+            run.Fail(failed);
+        } else if (run.stepPass == 3) {
+            run.ChooseWorld();
+            run.Go(Run::kNewWorld);
+        }
+    } else if (run.step == Run::kNewWorld && run.stepPass == 2) {
+        run.Creating();
+        Press("SM", {"Continue"});
+        run.Go(Run::kCreating);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The landscape run
 // ---------------------------------------------------------------------------
@@ -482,6 +507,17 @@ struct LandscapeRun {
     {
         if (failure.empty()) failure = why;
         Go(kQuit);
+    }
+    void ChooseWorld()
+    {
+        Menu->sceneType = kLandscapeScene;
+        Menu->landscapeParams.worldSize = size;
+        Menu->landscapeParams.maxHeight = height;
+    }
+    void Creating()
+    {
+        frontEndMb = ResidentMegabytes();
+        mark = Clock::now();
     }
     // Once the world is entered, on to `next`; a few passes without it fail.
     void AwaitWorld(Step next, const char* failure)
@@ -550,28 +586,8 @@ struct LandscapeRun {
         if (stepPass > 20000 && step < kQuit) Fail("a step did not finish");
         switch (step) {
         case kMainMenu:
-            if (ContinueFromMainMenu(stepPass)) Go(kWorldsList);
-            return;
-        case kWorldsList: {
-            std::string failed;
-            worldName = NewWorldScreen(stepPass, &failed);
-            if (!failed.empty()) return Fail(failed);
-            if (stepPass == 3) {
-                Menu->sceneType = kLandscapeScene;
-                Menu->landscapeParams.worldSize = size;
-                Menu->landscapeParams.maxHeight = height;
-                Go(kNewWorld);
-            }
-            return;
-        }
-        case kNewWorld:
-            if (stepPass == 2) {
-                frontEndMb = ResidentMegabytes();
-                mark = Clock::now();
-                Press("SM", {"Continue"});
-                Go(kCreating);
-            }
-            return;
+        case kWorldsList:
+        case kNewWorld: return TowardsANewWorld(*this);
         case kCreating: return AwaitWorld(kFirstFrame, "Create did not enter the world");
         case kFirstFrame:
             // The pass after the one that entered the world has drawn its first frame.
@@ -655,6 +671,15 @@ struct CyclesRun {
         if (failure.empty()) failure = why + " (cycle " + std::to_string(cycle + 1) + ")";
         Go(kQuit);
     }
+    // Blank, landscape and tube in turns, under a name the list shows.
+    void ChooseWorld()
+    {
+        if (worldName.size() < 4 || worldName.compare(worldName.size() - 4, 4, ".vsk") != 0) worldName += ".vsk";
+        static constexpr int kKinds[] = {kBlankScene, kLandscapeScene, kTubeScene};
+        Menu->sceneType = kKinds[cycle % 3];
+        Menu->landscapeParams.worldSize = landscapeSize;
+    }
+    void Creating() {}
     static void Key(platform::Window* window, int key)
     {
         platform::PushKeyDownEvent(window, key, false);
@@ -663,37 +688,17 @@ struct CyclesRun {
 
     void Pass(int)
     {
-        ++stepPass;
         platform::Window* window = platform::GetMainWindow();
-        if (stepPass > 20000 && step < kQuit) Fail("a step did not finish");
+        if (++stepPass > 20000 && step < kQuit) Fail("a step did not finish");
         switch (step) {
-        case kMainMenu:
-            if (ContinueFromMainMenu(stepPass)) Go(kWorldsList);
-            return;
-        case kWorldsList: {
-            std::string failed;
-            worldName = NewWorldScreen(stepPass, &failed);
-            if (!failed.empty()) return Fail(failed);
-            if (stepPass == 3) {
-                if (worldName.size() < 4 || worldName.compare(worldName.size() - 4, 4, ".vsk") != 0) worldName += ".vsk";
-                static constexpr int kKinds[] = {kBlankScene, kLandscapeScene, kTubeScene};
-                Menu->sceneType = kKinds[cycle % 3];
-                Menu->landscapeParams.worldSize = landscapeSize;
-                Go(kNewWorld);
-            }
-            return;
-        }
-        case kNewWorld:
-            if (stepPass == 2) {
-                Press("SM", {"Continue"});
-                Go(kCreating);
-            }
-            return;
         case kCreating:
         case kReopening:
             if (InScene()) Go(step == kCreating ? kWorking : kSaveAndLeave);
             else if (stepPass > 5) Fail("the world did not open");
             return;
+        case kMainMenu:
+        case kWorldsList:
+        case kNewWorld: return TowardsANewWorld(*this);
         case kWorking: return Work(window);
         case kSaveAndLeave:
             if (stepPass == 2) Key(window, kKeyEscape);
