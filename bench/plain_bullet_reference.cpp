@@ -11,7 +11,7 @@
 #include <type_traits>
 
 #include "bullet_clocks.h"
-#include "process_memory.h"
+#include "support/process_memory.h"
 
 namespace plain_bullet {
 

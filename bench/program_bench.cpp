@@ -672,11 +672,16 @@ struct CyclesRun {
         Go(kQuit);
     }
     // Blank, landscape and tube in turns, under a name the list shows.
+    struct Kind {
+        int scene;
+        const char* name;
+    };
+    static constexpr Kind kKinds[] = {{kBlankScene, "blank"}, {kLandscapeScene, "landscape"}, {kTubeScene, "tube"}};
+    const Kind& KindOfCycle() const { return kKinds[cycle % 3]; }
     void ChooseWorld()
     {
         if (worldName.size() < 4 || worldName.compare(worldName.size() - 4, 4, ".vsk") != 0) worldName += ".vsk";
-        static constexpr int kKinds[] = {kBlankScene, kLandscapeScene, kTubeScene};
-        Menu->sceneType = kKinds[cycle % 3];
+        Menu->sceneType = KindOfCycle().scene;
         Menu->landscapeParams.worldSize = landscapeSize;
     }
     void Creating() {}
@@ -717,12 +722,8 @@ struct CyclesRun {
             if (stepPass < 10) return;
             if (!reopened) return Go(kReopen);
             frontEndKb.push_back(bench_memory::ResidentKilobytes());
-            {
-                const struct mallinfo2 heap = mallinfo2();
-                std::printf("cycle %2d %-9s front end resident %7.1f MB   heap %5ld MB in use, %5zu MB free\n",
-                            cycle + 1, cycle % 3 == 0 ? "blank" : cycle % 3 == 1 ? "landscape" : "tube",
-                            frontEndKb.back() / 1024.0, HeapMegabytes(), heap.fordblks >> 20);
-            }
+            std::printf("cycle %2d %-9s front end resident %7.1f MB   heap %5ld MB in use, %5ld MB free\n", cycle + 1,
+                        KindOfCycle().name, frontEndKb.back() / 1024.0, HeapMegabytes(), FreeHeapMegabytes());
             std::fflush(stdout);
             reopened = false;
             if (++cycle >= cycles) return Go(kQuit);

@@ -13,13 +13,14 @@
 #include <initializer_list>
 #include <string>
 
-#include "process_memory.h"
+#include "support/process_memory.h"
 #include "scene/scene.h"
 #include "shell/game.h"
 #include "support/imgui_test_frame.h"
 
 namespace bench_session {
 
+using bench_memory::FreeHeapMegabytes;
 using bench_memory::HeapMegabytes;
 using bench_memory::PeakMegabytes;
 using bench_memory::ResetPeak;

@@ -2,15 +2,13 @@
 // upkeep), and whole headless runs through CGame: objects
 // raining onto a blank world, a lost device recovered, nothing left behind.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <imgui.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <cstdlib>
-#include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +26,7 @@
 #include "shell/game.h"
 #include "shell/settings.h"
 #include "support/headless_driver.h"
+#include "support/process_memory.h"
 #include "support/running_game.h"
 #include "support/shipped_data.h"
 #include "support/temp_directory.h"
@@ -199,21 +198,6 @@ TEST_F(SceneFrameHeadless, ABlankWorldRainsObjectsSurvivesALostDeviceAndLeavesNo
     EXPECT_EQ(HeapCounts{}, before);
 }
 
-namespace {
-
-// What the process holds in memory (VmRSS), in MB.
-double ResidentMegabytes()
-{
-    long pages = 0, resident = 0;
-    if (FILE* file = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(file);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
-}
-
-}  // namespace
-
 // The renderer frees much of a left world only as the front end's first
 // frames are drawn, after the leaving gave the heap's free pages back; glibc
 // would keep those for good, world after world.
@@ -222,6 +206,7 @@ TEST_F(SceneFrameHeadless, WhatALeftWorldFreesInTheFrontEndsFirstFramesGoesBackT
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator keeps freed memory in quarantine";
 #endif
+    const auto ResidentMegabytes = [] { return bench_memory::ResidentKilobytes() / 1024.0; };
     platform::ApplyProgramHeapPolicy();  // as the program starts
     ASSERT_NE(NewBlankWorld("left"), nullptr);
     GameFrame(&game_);
@@ -231,26 +216,25 @@ TEST_F(SceneFrameHeadless, WhatALeftWorldFreesInTheFrontEndsFirstFramesGoesBackT
 
     // 64 MB in blocks the heap keeps (smaller than those it maps on their
     // own), freed after the leaving, as the renderer frees a frame's bins.
-    std::vector<char*> blocks;
-    for (int block = 0; block < 1024; ++block) {
-        blocks.push_back(static_cast<char*>(std::malloc(64 << 10)));
-        std::memset(blocks.back(), 1, 64 << 10);
-    }
-    const double held = ResidentMegabytes();
-    for (char* block : blocks) std::free(block);
+    // The resident size while they were held.
+    const auto holdAndFree64Megabytes = [&ResidentMegabytes] {
+        std::vector<char*> blocks;
+        for (int block = 0; block < 1024; ++block) {
+            blocks.push_back(static_cast<char*>(std::malloc(64 << 10)));
+            std::memset(blocks.back(), 1, 64 << 10);
+        }
+        const double held = ResidentMegabytes();
+        for (char* block : blocks) std::free(block);
+        return held;
+    };
+    const double held = holdAndFree64Megabytes();
     game_.NoteFrontEndFrameDrawn();
     game_.NoteFrontEndFrameDrawn();
     EXPECT_GT(ResidentMegabytes(), held - 16.0) << "given back before the third frame";
     game_.NoteFrontEndFrameDrawn();
     EXPECT_LT(ResidentMegabytes(), held - 48.0) << "kept after the third frame";
     // Once only: later front-end frames leave the heap alone.
-    blocks.clear();
-    for (int block = 0; block < 1024; ++block) {
-        blocks.push_back(static_cast<char*>(std::malloc(64 << 10)));
-        std::memset(blocks.back(), 1, 64 << 10);
-    }
-    const double again = ResidentMegabytes();
-    for (char* block : blocks) std::free(block);
+    const double again = holdAndFree64Megabytes();
     for (int frame = 0; frame < 5; ++frame) game_.NoteFrontEndFrameDrawn();
     EXPECT_GT(ResidentMegabytes(), again - 16.0);
 }

@@ -1,6 +1,6 @@
-// What the benchmark's process holds: its resident size now, the most it has
-// held at once, and the heap's bytes in use. Header-only; Linux's /proc and
-// getrusage.
+// What this process holds: its resident size now, the most it has held at
+// once, and the heap's bytes in use; for the benchmarks and memory tests.
+// Header-only, from Linux's /proc and getrusage.
 #pragma once
 
 #include <malloc.h>
@@ -43,5 +43,7 @@ inline long ResidentMegabytes() { return ResidentKilobytes() / 1024; }
 
 // The bytes the heap has handed out and not had back, in MB.
 inline long HeapMegabytes() { return static_cast<long>(mallinfo2().uordblks >> 20); }
+// The bytes the heap holds free and has not given back, in MB.
+inline long FreeHeapMegabytes() { return static_cast<long>(mallinfo2().fordblks >> 20); }
 
 }  // namespace bench_memory
